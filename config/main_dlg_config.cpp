@@ -1,0 +1,5 @@
+#include "ui/CMainDlg.h"
+
+bool CMainDlg::ReadConfigFile() { return false; }
+void CMainDlg::SaveSettingsToConfig() {}
+void CMainDlg::SaveRunToConfig() {}

@@ -1,0 +1,139 @@
+#include "qt_serial_port.h"
+
+#include <QMetaObject>
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace valdex {
+namespace {
+
+bool DeviceNodeExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool ToParity(int code, QSerialPort::Parity& parity) {
+    static constexpr QSerialPort::Parity kParities[] = {
+        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+        QSerialPort::MarkParity, QSerialPort::SpaceParity};
+    if (code < 0 || code > 4)
+        return false;
+    parity = kParities[code];
+    return true;
+}
+
+// One and a half stop bits cannot be set on Linux; Qt would silently set one.
+bool ToStopBits(int code, QSerialPort::StopBits& stopBits) {
+    if (code == 0)
+        stopBits = QSerialPort::OneStop;
+    else if (code == 2)
+        stopBits = QSerialPort::TwoStop;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::postEvent);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::handleError);
+}
+
+QtSerialPort::~QtSerialPort() { close(); }
+
+int QtSerialPort::open(const std::string& name) {
+    close();
+    const std::string path = SerialDevicePath(name);
+    if (path.empty())
+        return kSerialOpenFailed;
+    m_name = name;
+    m_port.setPortName(QString::fromStdString(path));
+    return m_port.open(QIODevice::ReadWrite) ? kSerialOk : kSerialOpenFailed;
+}
+
+int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
+    if (!m_port.isOpen())
+        return kSerialNotOpen;
+    QSerialPort::Parity qtParity{};
+    QSerialPort::StopBits qtStopBits{};
+    if (baud <= 0 || dataBits < 5 || dataBits > 8 || !ToParity(parity, qtParity) ||
+        !ToStopBits(stopBits, qtStopBits))
+        return kSerialBadSetting;
+    const bool applied = m_port.setBaudRate(baud) &&
+                         m_port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
+                         m_port.setParity(qtParity) && m_port.setStopBits(qtStopBits);
+    return applied ? kSerialOk : kSerialRefused;
+}
+
+int QtSerialPort::setHandshaking(int mode) {
+    if (!m_port.isOpen())
+        return kSerialNotOpen;
+    static constexpr QSerialPort::FlowControl kModes[] = {
+        QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl};
+    if (mode < 0 || mode > 2)
+        return kSerialBadSetting;
+    return m_port.setFlowControl(kModes[mode]) ? kSerialOk : kSerialRefused;
+}
+
+int QtSerialPort::write(const char* data, int count) {
+    if (!m_port.isOpen())
+        return kSerialNotOpen;
+    if (count <= 0)
+        return kSerialOk;
+    if (m_port.write(data, count) != count)
+        return kSerialIoError;
+    m_port.flush();
+    return kSerialOk;
+}
+
+int QtSerialPort::read(char* buffer, int size) {
+    if (!m_port.isOpen() || size <= 0)
+        return 0;
+    const qint64 got = m_port.read(buffer, size);
+    return got < 0 ? 0 : static_cast<int>(got);
+}
+
+void QtSerialPort::close() {
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtSerialPort::isOpen() const { return m_port.isOpen(); }
+
+// Notifications are delivered from the event loop, one at a time, and repeated while bytes are
+// left over, so a handler that reads at most 4096 bytes (or shows a modal box) strands nothing.
+void QtSerialPort::postEvent() {
+    if (m_eventPending)
+        return;
+    m_eventPending = true;
+    QMetaObject::invokeMethod(this, &QtSerialPort::handleReadyRead, Qt::QueuedConnection);
+}
+
+void QtSerialPort::handleReadyRead() {
+    m_eventPending = false;
+    if (!m_port.isOpen())
+        return;
+    if (onEvent)
+        onEvent(kCharactersReceived);
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        postEvent();
+}
+
+// A vanished device makes QSerialPort report errors over and over while it still counts the
+// port as open. Close it so the program carries on as with a silent line.
+void QtSerialPort::handleError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!m_port.isOpen())
+        return;
+    if (error == QSerialPort::ResourceError && errno == EAGAIN &&
+        DeviceNodeExists(SerialDevicePath(m_name)))
+        return;
+    m_port.clearError();
+    m_port.close();
+    if (onLost)
+        onLost(m_name);
+}
+
+} // namespace valdex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace valdex {
+
+// The serial line as the poll run uses it. Every operation returns 0 on success or an error
+// code; reads never wait.
+class SerialPort {
+public:
+    // Event flags of a notification; bit 0 means characters were received.
+    static constexpr unsigned kCharactersReceived = 0x0001;
+    static constexpr int kReadBufferSize = 4096;
+
+    virtual ~SerialPort() = default;
+
+    // "COM1".."COM4" name /dev/ttyS0..3; a name beginning with '/' is a device path.
+    virtual int open(const std::string& name) = 0;
+    // parity: 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits: 0 one, 1 one and a half, 2 two.
+    virtual int setLine(int baud, int dataBits, int parity, int stopBits) = 0;
+    // 0 none, 1 hardware (RTS/CTS), 2 software (XON/XOFF); anything else is refused.
+    virtual int setHandshaking(int mode) = 0;
+    virtual int write(const char* data, int count) = 0;
+    // Returns the number of bytes that had arrived (0..size), without waiting for more.
+    virtual int read(char* buffer, int size) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Called on the UI thread for every line event while the port is open.
+    std::function<void(unsigned events)> onEvent;
+    // Called once when the device disappears; the port is closed by then.
+    std::function<void(const std::string& portName)> onLost;
+};
+
+// Error codes returned by the adapters (0 is success).
+enum SerialError : int {
+    kSerialOk = 0,
+    kSerialNotOpen = 1,
+    kSerialOpenFailed = 2,
+    kSerialBadSetting = 3,
+    kSerialRefused = 4,
+    kSerialIoError = 5,
+};
+
+// Maps the configured port name to a device path.
+std::string SerialDevicePath(const std::string& name);
+
+} // namespace valdex

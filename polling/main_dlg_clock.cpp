@@ -1,0 +1,3 @@
+#include "ui/CMainDlg.h"
+
+bool CMainDlg::ClockCheck(const std::string&) { return false; }

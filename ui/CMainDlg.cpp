@@ -1,0 +1,220 @@
+#include "CMainDlg.h"
+
+#include "CAboutDlg.h"
+#include "command_line.h"
+#include "dialog_units.h"
+#include "ui_CMainDlg.h"
+
+#include <QBitmap>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTreeWidget>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kImageRole = Qt::UserRole;
+constexpr const char* kAboutItemText = "&About Kestra...";
+
+QString FromLatin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The pane shows lines with '\n'; the member holds the CR LF text the program works with.
+QString ForDisplay(const std::string& text) {
+    QString shown = FromLatin1(text);
+    shown.remove(QLatin1Char('\r'));
+    return shown;
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
+    : QDialog(parent), m_serial(std::move(services.serial)), m_clock(services.clock),
+      m_messages(services.messages), m_timers(std::move(services.timers)),
+      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)) {
+    m_hIcon.addFile(QStringLiteral(":/images/icon32.xpm"), QSize(32, 32));
+    m_hIcon.addFile(QStringLiteral(":/images/icon16.xpm"), QSize(16, 16));
+    setupControls();
+    m_serial->onEvent = [this](unsigned events) { OnSerialEvent(events); };
+    m_serial->onLost = [this](const std::string& portName) { onPortLost(portName); };
+    m_timers->onTimeout = [this](int id) { OnTimer(id); };
+}
+
+CMainDlg::~CMainDlg() {
+    if (m_serial->isOpen())
+        m_serial->close();
+    WriteErrorFile();
+    SaveRunToConfig();
+    m_logFile.close();
+}
+
+void CMainDlg::setupControls() {
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    valdex::ApplyDialogUnits(this);
+    m_progress = m_ui->progressBar;
+    m_tree = m_ui->unitTree;
+
+    connect(m_ui->settingsButton, &QPushButton::clicked, this, &CMainDlg::OnSettings);
+    connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &CMainDlg::OnSendCommand);
+    connect(m_ui->aCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandA);
+    connect(m_ui->cCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandC);
+    connect(m_ui->dCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandD);
+    connect(m_ui->hCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandH);
+    connect(m_ui->tCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandT);
+    connect(m_ui->setTimeButton, &QPushButton::clicked, this, &CMainDlg::OnSetCurrentTime);
+    connect(m_ui->loopbackButton, &QPushButton::clicked, this, &CMainDlg::OnLoopbackTest);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CMainDlg::OnTreeRightClick);
+    connect(m_ui->traceEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_refreshingTrace)
+            m_traceEdited = true;
+    });
+}
+
+bool CMainDlg::OnInitDialog() {
+    UpdateData(false);
+    setWindowIcon(m_hIcon);
+    setupTreeImages();
+    addTreeItem(nullptr, "Door Units", 0);
+
+    m_unitCount = 0;
+    m_maxClockErrorMin = 5;
+    m_arg2.clear();
+    m_manualClockSet = false;
+    m_anyDumpDone = false;
+    m_unitsFound.clear();
+    m_unitDone.fill(false);
+
+    const valdex::CommandLineSplit split = valdex::SplitCommandLine(m_commandLine);
+    m_arg2 = split.arg2;
+
+    if (!ReadConfigFile()) {
+        m_messages->show("Error Reading valdex4.ini");
+        return false;
+    }
+    m_progress->setRange(0, 15);
+    StartPollRun();
+
+    m_manualMode = split.rest.empty();
+    if (!m_manualMode)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    if (m_autoExit) {
+        // Periods past the largest int cannot be timed; they are clamped to it.
+        const long long periodMs = static_cast<long long>(m_autoExitMin) * 60000LL;
+        m_timers->start(kAutoExitTimer, static_cast<int>(std::clamp(periodMs, 0LL,
+                                                                    static_cast<long long>(INT_MAX))));
+    }
+    return true;
+}
+
+void CMainDlg::setupTreeImages() {
+    const QPixmap strip(QStringLiteral(":/images/tree_images.xpm"));
+    QImage image = strip.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QBitmap mask = QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 255, 255)));
+    QPixmap masked = QPixmap::fromImage(image);
+    masked.setMask(mask);
+    m_images.clear();
+    for (int index = 0; index < 7; ++index)
+        m_images.append(QIcon(masked.copy(index * 26, 0, 26, 20)));
+    m_tree->setIconSize(QSize(26, 20));
+}
+
+QTreeWidgetItem* CMainDlg::addTreeItem(QTreeWidgetItem* parent, const std::string& text,
+                                       int image) {
+    auto* item = new QTreeWidgetItem(QStringList{FromLatin1(text)});
+    item->setData(0, kImageRole, image);
+    if (image >= 0 && image < m_images.size())
+        item->setIcon(0, m_images.at(image));
+    if (parent)
+        parent->addChild(item);
+    else
+        m_tree->addTopLevelItem(item);
+    return item;
+}
+
+int CMainDlg::TreeItemImage(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kImageRole).toInt() : -1;
+}
+
+void CMainDlg::UpdateData(bool fromControls) {
+    if (fromControls) {
+        m_commandText = ToLatin1(m_ui->commandEdit->text());
+        if (m_traceEdited) {
+            m_traceText = ToLatin1(m_ui->traceEdit->toPlainText().replace(
+                QLatin1Char('\n'), QLatin1String("\r\n")));
+            m_traceShown = m_traceText.size();
+            m_traceEdited = false;
+        }
+        return;
+    }
+    m_ui->commandEdit->setText(FromLatin1(m_commandText));
+    m_ui->statusLabel->setText(FromLatin1(m_statusText));
+    refreshTrace();
+}
+
+// Appends only what is new when the member has just grown, so the cost of a refresh does not
+// depend on how long the trace already is.
+void CMainDlg::refreshTrace() {
+    m_refreshingTrace = true;
+    QPlainTextEdit* pane = m_ui->traceEdit;
+    if (!m_traceEdited && m_traceText.size() >= m_traceShown) {
+        if (m_traceText.size() > m_traceShown) {
+            QTextCursor cursor(pane->document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(ForDisplay(m_traceText.substr(m_traceShown)));
+        }
+    } else {
+        pane->setPlainText(ForDisplay(m_traceText));
+    }
+    m_traceShown = m_traceText.size();
+    m_traceEdited = false;
+    m_refreshingTrace = false;
+}
+
+void CMainDlg::refreshTextFields() {
+    UpdateData(false);
+    QScrollBar* bar = m_ui->traceEdit->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CMainDlg::enableSettingsButton() { m_ui->settingsButton->setEnabled(true); }
+
+void CMainDlg::enableLoopbackButton() { m_ui->loopbackButton->setEnabled(true); }
+
+void CMainDlg::postQuit() {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void CMainDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+// Linux window managers offer no way to add to the window menu, so the About item lives in a
+// context menu on the window's background (and on F1).
+void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QString::fromLatin1(kAboutItemText), this, &CMainDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        OnAbout();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,3 @@
+#include "CMainDlg.h"
+
+void CMainDlg::OnSettings() {}
