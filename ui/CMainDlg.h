@@ -189,6 +189,9 @@ private:
     std::unique_ptr<valdex::Timers> m_timers;
     std::unique_ptr<Ui::CMainDlg> m_ui;
     std::string m_commandLine;
+    // Per unit: its dump was received and saved in this run. Only these units get a new last-dump
+    // time at exit, so hours whose counts were never saved are collected again next time.
+    std::array<bool, 16> m_unitDumped{};
     // Length of m_traceText already in the trace pane, so a refresh appends only what is new.
     std::size_t m_traceShown = 0;
     // The operator typed into the trace pane since the last transfer.
