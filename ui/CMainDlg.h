@@ -127,10 +127,11 @@ private:
     void refreshTextFields();
     void postQuit();
     // polling/ helpers
+    bool handleReceived(std::size_t byteCount, const std::string& text);
     void onUnitEcho();
     void readUnitClock();
     void sendNextClockCharacter();
-    void finishClockSetting();
+    bool finishClockSetting();
     void finishDump();
     void writeByte(char byte);
     void onPortLost(const std::string& portName);
