@@ -1,0 +1,42 @@
+#include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
+#include "ui/CMainDlg.h"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Prints what one received piece of text costs (cleaning, trace append, refresh) while the trace
+// pane grows to several megabytes. The cost per piece should stay flat as the trace grows.
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    valdex::test::ScopedWorkDir workDir;
+    valdex::test::FakeClock clock;
+    valdex::test::RecordingMessageBoxes messages;
+    auto serialPort = std::make_unique<valdex::test::FakeSerialPort>();
+    valdex::test::FakeSerialPort* serial = serialPort.get();
+    MainDlgServices services;
+    services.clock = &clock;
+    services.messages = &messages;
+    services.serial = std::move(serialPort);
+    services.timers = std::make_unique<valdex::test::FakeTimers>();
+    CMainDlg dialog(std::move(services), "");
+
+    const std::string piece = "100\t13:00\t042\r\n100\t14:00\t043\r\n100\t15:00\t044\r\n";
+    constexpr int kPiecesPerStep = 2000;
+    std::printf("%12s %18s\n", "trace bytes", "us per piece");
+    for (int step = 0; step < 40; ++step) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int index = 0; index < kPiecesPerStep; ++index)
+            serial->deliver(piece);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        const double perPiece =
+            std::chrono::duration<double, std::micro>(elapsed).count() / kPiecesPerStep;
+        if (step % 5 == 4)
+            std::printf("%12zu %18.1f\n", dialog.traceText().size(), perPiece);
+    }
+    return 0;
+}
