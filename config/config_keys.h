@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+// The keys of the configuration file; each includes its '='.
+namespace valdex::keys {
+
+inline constexpr std::string_view kPort = "PORT=";
+inline constexpr std::string_view kBaud = "BAUD=";
+inline constexpr std::string_view kDataBits = "DATA_BITS=";
+inline constexpr std::string_view kParity = "PARITY=";
+inline constexpr std::string_view kStopBits = "STOP_BITS=";
+inline constexpr std::string_view kHandshaking = "HANDSHAKING=";
+inline constexpr std::string_view kTimeout = "TIMEOUT=";
+inline constexpr std::string_view kUnitsFound = "UNITS_FOUND=";
+inline constexpr std::string_view kStoreHourStart = "STORE_HOUR_START=";
+inline constexpr std::string_view kStoreHourEnd = "STORE_HOUR_END=";
+inline constexpr std::string_view kLogNonStoreHourEntrance = "LOG_NON_STORE_HOUR_ENTRANCE=";
+inline constexpr std::string_view kLogError = "LOG_ERROR=";
+inline constexpr std::string_view kLogAll = "LOG_ALL=";
+inline constexpr std::string_view kDebugMode = "DEBUG_MODE=";
+inline constexpr std::string_view kBoxVersion = "BOX_VER=";
+inline constexpr std::string_view kAutoExit = "AUTO_EXIT=";
+inline constexpr std::string_view kAutoExitMin = "AUTO_EXIT_INT=";
+
+} // namespace valdex::keys

@@ -1,0 +1,102 @@
+#include "config_keys.h"
+#include "config_text.h"
+#include "config_values.h"
+#include "platform/local_time.h"
+
+#include <cctype>
+
+namespace valdex {
+namespace {
+
+int ReadInt(std::string_view text, std::string_view key) {
+    return AtoI(GetConfigValue(text, key));
+}
+
+bool ReadRequiredText(std::string_view text, std::string_view key, std::string& value) {
+    std::string read = GetConfigValue(text, key);
+    if (read.empty())
+        return false;
+    value = std::move(read);
+    return true;
+}
+
+bool ReadRequiredInt(std::string_view text, std::string_view key, int& value) {
+    std::string read;
+    if (!ReadRequiredText(text, key, read))
+        return false;
+    value = AtoI(read);
+    return true;
+}
+
+bool ReadFlag(std::string_view text, std::string_view key, bool& flag) {
+    int value = 0;
+    if (!ReadRequiredInt(text, key, value))
+        return false;
+    flag = value != 0;
+    return true;
+}
+
+// atoi of the characters first..last of value, counted from 1 and cut short at its end.
+int FieldAt(std::string_view value, std::size_t first, std::size_t last) {
+    if (first > value.size())
+        return 0;
+    return AtoI(value.substr(first - 1, last - first + 1));
+}
+
+} // namespace
+
+bool ReadConfigValues(std::string_view text, ConfigValues& values) {
+    values.portName = GetConfigValue(text, keys::kPort);
+    values.baud = ReadInt(text, keys::kBaud);
+    values.dataBits = ReadInt(text, keys::kDataBits);
+    values.parity = ReadInt(text, keys::kParity);
+    values.stopBits = ReadInt(text, keys::kStopBits);
+    values.handshaking = ReadInt(text, keys::kHandshaking);
+    values.timeoutMs = ReadInt(text, keys::kTimeout);
+    values.unitsKnown = GetConfigValue(text, keys::kUnitsFound);
+    return ReadStoreHour(text, keys::kStoreHourStart, values.storeHourStart) &&
+           ReadStoreHour(text, keys::kStoreHourEnd, values.storeHourEnd) &&
+           ReadFlag(text, keys::kLogNonStoreHourEntrance, values.logNonStoreHourEntrance) &&
+           ReadFlag(text, keys::kLogError, values.logError) &&
+           ReadFlag(text, keys::kLogAll, values.logAll) &&
+           ReadFlag(text, keys::kDebugMode, values.debugMode) &&
+           ReadRequiredText(text, keys::kBoxVersion, values.boxVersion) &&
+           ReadFlag(text, keys::kAutoExit, values.autoExit) &&
+           ReadRequiredInt(text, keys::kAutoExitMin, values.autoExitMin);
+}
+
+bool ReadStoreHour(std::string_view text, std::string_view key, CalTime& time) {
+    const std::size_t keyAt = text.find(key);
+    if (keyAt == std::string_view::npos)
+        return false;
+    const std::size_t start = keyAt + key.size();
+    // The hour runs to the first ':' after the key, wherever it is; without one the whole value
+    // is the minute.
+    const std::size_t colon = text.find(':', start);
+    int hour = 0;
+    std::size_t minuteStart = start;
+    if (colon != std::string_view::npos) {
+        hour = AtoI(text.substr(start, colon - start));
+        minuteStart = colon + 1;
+    }
+    const std::size_t minuteEnd = text.find_first_of("\r\n", minuteStart);
+    const int minute = AtoI(text.substr(minuteStart, minuteEnd - minuteStart));
+    if (!MakeLocalTime(2000, 1, 1, hour, minute, 0, time))
+        time = 0;
+    return true;
+}
+
+std::string LastDumpKey(char letter) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    return std::string("LAST_DUMP_TIME_") + upper + "=";
+}
+
+CalTime ReadLastDumpTime(std::string_view value) {
+    CalTime time = 0;
+    if (!MakeLocalTime(FieldAt(value, 1, 4), FieldAt(value, 6, 7), FieldAt(value, 9, 10),
+                       FieldAt(value, 12, 13), 0, 0, time))
+        return 0;
+    return time;
+}
+
+} // namespace valdex

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace valdex {
+
+// The settings held in the configuration file, as the reader takes them.
+struct ConfigValues {
+    std::string portName;
+    int baud = 0;
+    int dataBits = 0;
+    int parity = 0;
+    int stopBits = 0;
+    int handshaking = 0;
+    int timeoutMs = 0;
+    std::string unitsKnown;
+    CalTime storeHourStart = 0;
+    CalTime storeHourEnd = 0;
+    bool logNonStoreHourEntrance = false;
+    bool logError = false;
+    bool logAll = false;
+    bool debugMode = false;
+    std::string boxVersion;
+    bool autoExit = false;
+    int autoExitMin = 0;
+};
+
+// Reads the settings keys in their fixed order. Fails at the first required key that is missing
+// or empty; the fields read before it keep what was read.
+bool ReadConfigValues(std::string_view text, ConfigValues& values);
+
+// A store hour "H:M" after key, held on 2000-01-01 local time, with out-of-range fields rolled
+// over. Fails only when the key is missing.
+bool ReadStoreHour(std::string_view text, std::string_view key, CalTime& time);
+
+// "LAST_DUMP_TIME_A=" for letter 'a'.
+std::string LastDumpKey(char letter);
+
+// A last-dump value "YYYY:MM:DD:HH" read by fixed character positions; zero when the fields do
+// not form a local time from 1970 on.
+CalTime ReadLastDumpTime(std::string_view value);
+
+// Writes the sixteen settings keys into the text, in their fixed order.
+void ApplySettings(std::string& text, const ConfigValues& values);
+
+// Writes each unit's last-dump time, to the hour, then UNITS_FOUND. Units whose entry is zero
+// keep the time they had.
+void ApplyRunRecords(std::string& text, const std::array<CalTime, 16>& dumpTimes,
+                     std::string_view unitsFound);
+
+} // namespace valdex
