@@ -1,1 +1,0 @@
-#include "dump_entry.h"

@@ -1,0 +1,124 @@
+#include "line.h"
+
+#include "dump_text.h"
+#include "unit_time.h"
+
+namespace doorsim {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Long enough for the collector to take the two sides of a gap in separate reads.
+constexpr milliseconds kPieceGap{100};
+constexpr char kNoise[] = "#\xa3*";
+constexpr std::size_t kClockTextLength = 14;
+
+bool IsClockCharacter(char byte) {
+    return (byte >= '0' && byte <= '9') || byte == ':';
+}
+
+} // namespace
+
+Line::Line(const Scenario& scenario) : m_loopback(scenario.loopback) {
+    for (const UnitSpec& spec : scenario.units)
+        m_units.push_back(Unit{spec, static_cast<std::time_t>(spec.offsetMinutes) * 60});
+}
+
+std::vector<Piece> Line::Receive(std::string_view bytes, std::time_t pcNow) {
+    std::vector<Piece> out;
+    if (m_loopback) {
+        for (char byte : bytes)
+            m_calls.Add(byte);
+        out.push_back(Piece{milliseconds{0}, std::string(bytes)});
+        return out;
+    }
+    for (char byte : bytes)
+        HandleByte(byte, pcNow, out);
+    return out;
+}
+
+Line::Unit* Line::selected() {
+    return m_selected < 0 ? nullptr : &m_units[static_cast<std::size_t>(m_selected)];
+}
+
+void Line::HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out) {
+    m_calls.Add(byte);
+    if (m_takingClock) {
+        if (IsClockCharacter(byte)) {
+            TakeClockCharacter(byte, pcNow, out);
+            return;
+        }
+        m_takingClock = false; // anything else abandons the setting
+    }
+    if (byte >= 'a' && byte <= 'p')
+        Call(byte, out);
+    else if (byte == 'T')
+        ReadClock(pcNow, out);
+    else if (byte == 'D' || byte == 'A')
+        Dump(byte, pcNow, out);
+}
+
+// The echo is CR LF, the letter, then the prompt: four bytes in which the letter is the
+// second-to-last character, also after the collector's line-end cleaning.
+void Line::Call(char letter, std::vector<Piece>& out) {
+    m_selected = -1;
+    for (std::size_t index = 0; index < m_units.size(); ++index) {
+        if (m_units[index].spec.letter == letter && !m_units[index].spec.faults.silent)
+            m_selected = static_cast<int>(index);
+    }
+    if (!selected())
+        return;
+    const UnitFaults& faults = selected()->spec.faults;
+    milliseconds delay{0};
+    if (faults.noise) {
+        out.push_back(Piece{delay, kNoise});
+        delay = kPieceGap;
+    }
+    const std::string echo = std::string("\r\n") + letter + '>';
+    if (faults.splitEcho) {
+        out.push_back(Piece{delay, echo.substr(0, 2)});
+        out.push_back(Piece{kPieceGap, echo.substr(2)});
+        return;
+    }
+    out.push_back(Piece{delay, echo});
+}
+
+// "T" echoed, the 14-character time, then CR LF and "?" while the unit waits for the new time.
+void Line::ReadClock(std::time_t pcNow, std::vector<Piece>& out) {
+    Unit* unit = selected();
+    if (!unit || unit->spec.faults.muteAfterT)
+        return;
+    const std::time_t unitNow = pcNow + unit->clockOffset;
+    out.push_back(Piece{milliseconds{0}, "T" + FormatUnitTime(unitNow) + "\r\n?"});
+    m_takingClock = true;
+    m_clockText.clear();
+}
+
+// Each clock character is echoed in a write of its own; the last one comes with the prompt.
+void Line::TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& out) {
+    Unit* unit = selected();
+    m_clockText += byte;
+    std::string reply(1, byte);
+    if (m_clockText.size() == kClockTextLength) {
+        m_takingClock = false;
+        std::time_t setTime = 0;
+        if (ParseUnitTime(m_clockText, setTime))
+            unit->clockOffset = setTime - pcNow;
+        if (!unit->spec.faults.noClockPrompt)
+            reply += "\r\n>";
+    }
+    out.push_back(Piece{milliseconds{0}, reply});
+}
+
+void Line::Dump(char command, std::time_t pcNow, std::vector<Piece>& out) {
+    const Unit* unit = selected();
+    if (!unit)
+        return;
+    const std::time_t unitNow = pcNow + unit->clockOffset;
+    const DumpReply reply = BuildDumpReply(command, unit->spec, unitNow);
+    out.push_back(Piece{milliseconds{0}, reply.text});
+    if (reply.hangUp)
+        out.push_back(Piece{kPieceGap, "", true});
+}
+
+} // namespace doorsim

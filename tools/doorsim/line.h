@@ -1,0 +1,47 @@
+#pragma once
+
+#include "call_counts.h"
+#include "piece.h"
+#include "scenario.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace doorsim {
+
+// The door units sharing the line, or a loopback plug. Takes what the collector sends and says
+// what the line sends back. The called unit stays selected until another letter is sent.
+class Line final {
+  public:
+    explicit Line(const Scenario& scenario);
+
+    // pcNow is the computer's time; each unit's clock runs at its own offset from it.
+    std::vector<Piece> Receive(std::string_view bytes, std::time_t pcNow);
+
+    const CallCounts& calls() const { return m_calls; }
+
+  private:
+    struct Unit {
+        UnitSpec spec;
+        std::time_t clockOffset = 0; // seconds ahead of the computer
+    };
+
+    void HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out);
+    void Call(char letter, std::vector<Piece>& out);
+    void ReadClock(std::time_t pcNow, std::vector<Piece>& out);
+    void TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& out);
+    void Dump(char command, std::time_t pcNow, std::vector<Piece>& out);
+
+    Unit* selected();
+
+    std::vector<Unit> m_units;
+    bool m_loopback = false;
+    int m_selected = -1; // index into m_units
+    bool m_takingClock = false;
+    std::string m_clockText;
+    CallCounts m_calls;
+};
+
+} // namespace doorsim

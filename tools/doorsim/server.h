@@ -1,0 +1,44 @@
+#pragma once
+
+#include "command_line.h"
+#include "line.h"
+#include "output_queue.h"
+#include "pc_clock.h"
+#include "pseudo_terminal.h"
+
+#include <string_view>
+
+namespace doorsim {
+
+// Serves the line on the pseudo-terminal with poll(): what arrives goes to the units, what they
+// answer goes out as it falls due. Ends on a signal from signalFd, after the idle limit, or when
+// a unit hangs up the line.
+class Server final {
+  public:
+    Server(const Options& options, PseudoTerminal& terminal, SlaveLink& link, int signalFd);
+
+    // Returns the process exit status.
+    int Run();
+
+  private:
+    bool FlushOutput(SteadyTime now);
+    bool ReadInput(SteadyTime now);
+    void DrainInput(SteadyTime now);
+    int PollTimeoutMs(SteadyTime now) const;
+    bool IdleTooLong(SteadyTime now) const;
+    void HangUp();
+    void SaveCalls();
+    void Trace(const char* direction, std::string_view bytes) const;
+
+    const RunOptions& m_run;
+    PseudoTerminal& m_terminal;
+    SlaveLink& m_link;
+    int m_signalFd;
+    Line m_line;
+    OutputQueue m_queue;
+    PcClock m_pcClock;
+    SteadyTime m_lastInput;
+    bool m_outputBlocked = false;
+};
+
+} // namespace doorsim
