@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace valdex {
+
+enum class DumpStatus { TooShort, Rejected, Corrected };
+
+// Tree images of the correction's messages.
+constexpr int kInformationImage = 3;
+constexpr int kErrorImage = 5;
+
+// Everything one dump's correction produces, for the main window to apply.
+struct DumpCorrection {
+    DumpStatus status = DumpStatus::TooShort;
+    std::string output;    // the head, then one line per hour: the unit's data file
+    std::string errorText; // what the run's error text gains, in order
+    std::string report;    // for the activity log
+    std::string summary;   // "%d Power Outages(corrected)" or "...(couldn't be corrected)"
+    int summaryImage = kInformationImage;
+    bool notCorrected = false;
+    std::string verdictText; // "a: TIME GAP\r\n"; empty without a verdict
+    std::string verdictItem; // "TIME GAP" or "TIME OVERLAP"; empty without a verdict
+    int powerOuts = 0;       // P; 0 unless corrected
+};
+
+// Parses and corrects the dump text of `unit`. `slotCount` is S, the hours since the unit's last
+// dump; `pcYear` the computer's current year, which places labels moved across 1 January.
+DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, char unit,
+                               std::int64_t slotCount, int pcYear);
+
+} // namespace valdex

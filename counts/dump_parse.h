@@ -1,0 +1,26 @@
+#pragma once
+
+#include "entry_list.h"
+
+#include <optional>
+#include <string_view>
+
+namespace valdex {
+
+// The two entry line formats a unit can send.
+enum class BoxVersion { One, Two };
+
+// The unit version setting, compared as text; anything but "1" and "2" is unknown.
+std::optional<BoxVersion> ParseBoxVersion(std::string_view text);
+
+enum class ParseStatus { TooShort, Rejected, Parsed };
+
+// The unit's framing before the entry lines: the first 17 characters, or all of a shorter text.
+std::string_view DumpHead(std::string_view text);
+
+// Reads the entry lines between the 17-character head and the 4-character tail into `list`
+// (at most 256 entries; `end` is set to their number). One malformed entry rejects the whole
+// text, as does an unknown unit version (nullopt).
+ParseStatus ParseDump(std::string_view text, std::optional<BoxVersion> version, EntryList& list);
+
+} // namespace valdex

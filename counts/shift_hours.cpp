@@ -1,0 +1,36 @@
+#include "shift_hours.h"
+
+#include <cstdint>
+
+namespace valdex {
+namespace {
+
+constexpr std::int64_t kHoursPerDay = 24;
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Division rounding toward minus infinity, so negative hours borrow whole days.
+std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+} // namespace
+
+void ShiftEntryHours(int hours, DumpEntry& entry, int pcYear) {
+    const std::int64_t total = static_cast<std::int64_t>(entry.hour) + hours;
+    const std::int64_t days = FloorDiv(total, kHoursPerDay);
+    entry.hour = static_cast<int>(total - days * kHoursPerDay);
+    std::int64_t day = entry.day + days;
+
+    const int previousYearLength = IsLeapYear(pcYear - 1) ? 366 : 365;
+    if (day < 0)
+        day += previousYearLength;
+    else if (day >= previousYearLength)
+        day -= previousYearLength;
+    entry.day = static_cast<int>(day);
+}
+
+} // namespace valdex
