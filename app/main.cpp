@@ -1,7 +1,11 @@
+#include "app/CProcessCloser.h"
+#include "app/modal_run.h"
 #include "platform/clock.h"
+#include "platform/processes.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_timers.h"
+#include "platform/termination_request.h"
 #include "ui/CMainDlg.h"
 
 #include <QApplication>
@@ -41,6 +45,13 @@ void UseOffscreenWithoutDisplay() {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Older copies of this program are closed one per pass; each pass lists the processes afresh.
+void CloseOlderCopies() {
+    CProcessCloser closer;
+    while (closer.CloseProcess(valdex::OwnImageName())) {
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +66,12 @@ int main(int argc, char** argv) {
     const std::string commandLine = JoinArguments(argc, argv);
     UseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
+    CloseOlderCopies();
+
+    // From here on a newer copy's close request closes the window as the operator would. It stays
+    // handled until the exit steps are done, so a second request cannot cut them short.
+    valdex::ModalRun run;
+    valdex::TerminationRequest termination([&run] { run.requestClose(); });
 
     valdex::SystemClock clock;
     valdex::QtMessageBoxes messages;
@@ -65,12 +82,13 @@ int main(int argc, char** argv) {
     services.timers = std::make_unique<valdex::QtTimers>();
 
     CMainDlg dialog(std::move(services), commandLine);
+    run.setWindow(dialog);
     messages.setParent(&dialog);
     if (!dialog.OnInitDialog()) {
         // The configuration could not be read: end at once, without the exit steps.
         std::fflush(nullptr);
         ::_exit(0);
     }
-    dialog.exec();
+    run.exec();
     return 0;
 }
