@@ -2,12 +2,15 @@
 
 #include "repairs.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace valdex {
 namespace {
 
 constexpr std::int64_t kMaxGap = 255;
+constexpr std::int64_t kSlotLimit = std::numeric_limits<std::int64_t>::max() / 3600;
 constexpr int kPowerOutCount = 255;
 
 // Where the power-out entries stand. `first` never counts position 0.
@@ -147,6 +150,9 @@ Verdict JudgeClock(const EntryList& list, int outages, std::int64_t gap, BoxVers
 } // namespace
 
 Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion version, int pcYear) {
+    // Hour counts between two clock readings fit this range; holding S to it keeps the gap
+    // arithmetic from overflowing.
+    slotCount = std::clamp(slotCount, -kSlotLimit, kSlotLimit);
     const Outages outages = FindOutages(list);
     const std::int64_t gap = slotCount - list.dumped;
     Correction result;
