@@ -211,7 +211,7 @@ bool ParseScenarioText(const std::string& text, Scenario& scenario, std::string&
                                       ? ""
                                       : line.substr(valueStart, valueEnd + 1 - valueStart);
         if (!ApplyScenarioSetting(name, value, scenario, error)) {
-            error = "line " + std::to_string(number) + ": " + error;
+            error.insert(0, "line " + std::to_string(number) + ": ");
             return false;
         }
     }
