@@ -160,9 +160,7 @@ Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion ve
     result.report = Header(outages.count, list.dumped, slotCount, gap);
 
     RepairFrame frame{list, slotCount, gap, pcYear};
-    if (outages.count == 0 && gap <= 0)
-        RepairWithoutOutage(frame, version, result.report);
-    else if (gap > kMaxGap)
+    if (gap > kMaxGap)
         result.report += "!!!! Gap Too Large !!!!\r\n";
     else if (outages.count == 0)
         RepairWithoutOutage(frame, version, result.report);

@@ -19,8 +19,4 @@ struct EntryList {
     int end = 0;    // n
 };
 
-inline bool InList(int position) {
-    return position >= 0 && position < EntryList::kCapacity;
-}
-
 } // namespace valdex
