@@ -29,6 +29,6 @@ void CMainDlg::LogText(const std::string& text) {
 
 void CMainDlg::WriteErrorFile() {
     if (m_errorText.empty())
-        m_errorText = "0";
+        m_errorText.assign(1, '0');
     valdex::RewriteFileSafely(kErrorFileName, m_errorText);
 }

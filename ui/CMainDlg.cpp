@@ -106,6 +106,8 @@ bool CMainDlg::OnInitDialog() {
     }
     m_progress->setRange(0, 15);
     StartPollRun();
+    // Qt would give the focus to the default button; the command box comes first in tab order.
+    m_ui->commandEdit->setFocus();
 
     m_manualMode = split.rest.empty();
     if (!m_manualMode)
