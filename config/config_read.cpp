@@ -1,3 +1,4 @@
+#include "atoi.h"
 #include "config_keys.h"
 #include "config_text.h"
 #include "config_values.h"

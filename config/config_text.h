@@ -20,8 +20,4 @@ std::string GetConfigValue(std::string_view text, std::string_view key);
 // is then false. Every other byte of the text stays as it was.
 bool SetConfigValue(std::string& text, std::string_view value, std::string_view key);
 
-// atoi: leading blanks, an optional sign, decimal digits up to the first other character; no
-// digits give 0. Values beyond the range of int are held at its limits.
-int AtoI(std::string_view text);
-
 } // namespace valdex

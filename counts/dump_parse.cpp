@@ -1,6 +1,6 @@
 #include "dump_parse.h"
 
-#include "integer_value.h"
+#include "config/atoi.h"
 
 namespace valdex {
 namespace {
@@ -37,18 +37,18 @@ DumpEntry ReadEntry(std::string_view& body, BoxVersion version) {
     DumpEntry entry;
     const auto dayEnd = body.find('\t');
     if (dayEnd != std::string_view::npos) {
-        entry.day = IntegerValue(body.substr(0, dayEnd));
+        entry.day = AtoI(body.substr(0, dayEnd));
         body.remove_prefix(dayEnd + 1);
     }
-    entry.hour = IntegerValue(body.substr(0, 2));
+    entry.hour = AtoI(body.substr(0, 2));
     SkipPastTab(body);
 
     const auto lineEnd = body.find_first_of("\r\n");
     if (version == BoxVersion::One) {
-        entry.count = IntegerValue(body.substr(0, lineEnd));
+        entry.count = AtoI(body.substr(0, lineEnd));
         entry.powerOut = entry.count == kPowerOutCount;
     } else {
-        entry.count = IntegerValue(body.substr(0, 3));
+        entry.count = AtoI(body.substr(0, 3));
         entry.powerOut = HasPowerOutMark(body);
     }
     // Blank lines and indentation never make entries.

@@ -1,6 +1,6 @@
 #include "unit_clock.h"
 
-#include "leading_int.h"
+#include "config/atoi.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@ namespace {
 int Column(std::string_view text, std::size_t first, std::size_t length) {
     if (first >= text.size())
         return 0;
-    return LeadingInt(text.substr(first, length));
+    return AtoI(text.substr(first, length));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "config/atoi.h"
 #include "config/config_text.h"
 #include "tests/support/temp_dir.h"
 

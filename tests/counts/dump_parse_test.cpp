@@ -1,5 +1,5 @@
+#include "config/atoi.h"
 #include "counts/dump_parse.h"
-#include "counts/integer_value.h"
 #include "dump_text.h"
 
 #include <climits>
@@ -156,7 +156,7 @@ struct ValueCase {
 class IntegerValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(IntegerValueTest, ReadsLeadingNumber) {
-    EXPECT_EQ(IntegerValue(GetParam().text), GetParam().value);
+    EXPECT_EQ(AtoI(GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, IntegerValueTest,

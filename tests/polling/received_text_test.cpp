@@ -1,4 +1,4 @@
-#include "polling/leading_int.h"
+#include "config/atoi.h"
 #include "polling/received_text.h"
 #include "polling/units_summary.h"
 
@@ -33,14 +33,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, CleanReceivedBytesTest,
                                                         "ab"},
                                            CleaningCase{"\r\r", "\r\n\r\n"}, CleaningCase{"", ""}));
 
-TEST(LeadingInt, ReadsLikeAtoiWithoutOverflow) {
-    EXPECT_EQ(LeadingInt("  42abc"), 42);
-    EXPECT_EQ(LeadingInt("-7"), -7);
-    EXPECT_EQ(LeadingInt("+8:5"), 8);
-    EXPECT_EQ(LeadingInt("x1"), 0);
-    EXPECT_EQ(LeadingInt(""), 0);
-    EXPECT_EQ(LeadingInt("99999999999999999999"), INT_MAX);
-    EXPECT_EQ(LeadingInt("-99999999999999999999"), INT_MIN);
+TEST(AtoI, ReadsLikeAtoiWithoutOverflow) {
+    EXPECT_EQ(AtoI("  42abc"), 42);
+    EXPECT_EQ(AtoI("-7"), -7);
+    EXPECT_EQ(AtoI("+8:5"), 8);
+    EXPECT_EQ(AtoI("x1"), 0);
+    EXPECT_EQ(AtoI(""), 0);
+    EXPECT_EQ(AtoI("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(AtoI("-99999999999999999999"), INT_MIN);
 }
 
 struct SummaryCase {
