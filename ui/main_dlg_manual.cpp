@@ -1,12 +1,81 @@
 #include "CMainDlg.h"
+#include "unit_menu.h"
 
-void CMainDlg::OnSendCommand() {}
-void CMainDlg::OnCommandA() {}
-void CMainDlg::OnCommandC() {}
-void CMainDlg::OnCommandD() {}
-void CMainDlg::OnCommandH() {}
-void CMainDlg::OnCommandT() {}
-void CMainDlg::OnSetCurrentTime() {}
-void CMainDlg::OnLoopbackTest() {}
-void CMainDlg::OnSelectUnit() {}
-void CMainDlg::OnTreeRightClick(const QPoint&) {}
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kUnitImage = 1;
+
+} // namespace
+
+void CMainDlg::OnSendCommand() {
+    UpdateData(true);
+    m_serial->write(m_commandText.data(), static_cast<int>(m_commandText.size()));
+    m_commandText.clear();
+    UpdateData(false);
+}
+
+void CMainDlg::OnCommandA() {
+    m_commandText = "A";
+    UpdateData(false);
+    OnSendCommand();
+}
+
+void CMainDlg::OnCommandC() {
+    m_commandText = "C";
+    UpdateData(false);
+    OnSendCommand();
+}
+
+void CMainDlg::OnCommandD() {
+    m_commandText = "D";
+    UpdateData(false);
+    OnSendCommand();
+}
+
+void CMainDlg::OnCommandH() {
+    m_commandText = "H";
+    UpdateData(false);
+    OnSendCommand();
+}
+
+void CMainDlg::OnCommandT() {
+    m_commandText = "T";
+    UpdateData(false);
+    OnSendCommand();
+}
+
+// No response timer: a silent unit leaves the state in ClockRead until another command.
+void CMainDlg::OnSetCurrentTime() {
+    m_rxText.clear();
+    m_manualClockSet = true;
+    m_state = PollState::ClockRead;
+    m_serial->write("T", 1);
+}
+
+void CMainDlg::OnLoopbackTest() {
+    m_unit = 'a';
+    m_state = PollState::Loopback;
+    m_timers->start(kResponseTimer, m_timeoutMs);
+    m_serial->write(&m_unit, 1);
+}
+
+void CMainDlg::OnSelectUnit() {
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty() || TreeItemImage(selected.front()) != kUnitImage)
+        return;
+    const QByteArray letter = selected.front()->text(0).toLatin1();
+    if (!letter.isEmpty())
+        m_serial->write(letter.constData(), 1);
+}
+
+// The clicked item becomes the selection even when the menu is dismissed; a click beside the
+// items clears it and greys both entries.
+void CMainDlg::OnTreeRightClick(const QPoint& position) {
+    QTreeWidgetItem* item = m_tree->itemAt(position);
+    m_tree->clearSelection();
+    m_tree->setCurrentItem(item);
+    const std::unique_ptr<QMenu> menu = BuildUnitMenu(*this, TreeItemImage(item), m_state);
+    menu->exec(m_tree->viewport()->mapToGlobal(position));
+}

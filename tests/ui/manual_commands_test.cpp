@@ -1,0 +1,255 @@
+#include "main_dlg_fixture.h"
+#include "ui/dialog_units.h"
+#include "ui/unit_menu.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+class CMainDlgTestAccess {
+  public:
+    static QTreeWidgetItem* addTreeItem(CMainDlg& dialog, QTreeWidgetItem* parent,
+                                        const std::string& text, int image) {
+        return dialog.addTreeItem(parent, text, image);
+    }
+    static std::string& rxText(CMainDlg& dialog) { return dialog.m_rxText; }
+    static bool manualClockSet(const CMainDlg& dialog) { return dialog.m_manualClockSet; }
+    static char unit(const CMainDlg& dialog) { return dialog.m_unit; }
+    static void setState(CMainDlg& dialog, PollState state) { dialog.m_state = state; }
+};
+
+namespace {
+
+using Access = CMainDlgTestAccess;
+
+constexpr int kCommandBox = 1002;
+constexpr int kLoopbackButton = 32771;
+
+// What the tree's context menu offered when it popped up.
+struct MenuSeen {
+    bool shown = false;
+    QStringList texts;
+    std::vector<bool> enabled;
+};
+
+class ManualCommandsTest : public valdex::test::MainDlgFixture {
+  protected:
+    void SetUp() override {
+        start();
+        dialog->show();
+        root = dialog->tree()->topLevelItem(0);
+        root->setExpanded(true);
+    }
+
+    QLineEdit* commandBox() const {
+        return static_cast<QLineEdit*>(valdex::FindControl(dialog.get(), kCommandBox));
+    }
+
+    QAbstractButton* button(int controlId) const {
+        return static_cast<QAbstractButton*>(valdex::FindControl(dialog.get(), controlId));
+    }
+
+    QTreeWidgetItem* addUnit(const std::string& letter) {
+        return Access::addTreeItem(*dialog, root, letter, 1);
+    }
+
+    QPoint positionOf(QTreeWidgetItem* item) const {
+        return dialog->tree()->visualItemRect(item).center();
+    }
+
+    // Right-clicks the tree as the window system does, notes what the menu offers, then picks
+    // the entry `choose` (or none) and lets the menu close.
+    MenuSeen rightClick(const QPoint& position, int choose = -1) {
+        MenuSeen seen;
+        QTimer::singleShot(0, [&seen, choose] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen.shown = true;
+            for (QAction* action : menu->actions()) {
+                seen.texts << action->text();
+                seen.enabled.push_back(action->isEnabled());
+            }
+            if (choose >= 0)
+                menu->actions().at(choose)->trigger();
+            menu->close();
+        });
+        QWidget* viewport = dialog->tree()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position,
+                                viewport->mapToGlobal(position));
+        QApplication::sendEvent(viewport, &event);
+        return seen;
+    }
+
+    QTreeWidgetItem* root = nullptr;
+};
+
+TEST_F(ManualCommandsTest, EnterInTheCommandBoxSendsItsText) {
+    QTest::keyClicks(commandBox(), "T");
+    QTest::keyClick(commandBox(), Qt::Key_Return);
+
+    EXPECT_EQ(serial->written, "T");
+    EXPECT_TRUE(commandBox()->text().isEmpty());
+}
+
+TEST_F(ManualCommandsTest, EmptyCommandBoxSendsNothing) {
+    QTest::mouseClick(button(1008), Qt::LeftButton);
+    EXPECT_EQ(serial->written, "");
+}
+
+TEST_F(ManualCommandsTest, LetterButtonsSendOnlyTheirLetter) {
+    const struct {
+        int controlId;
+        const char* sent;
+    } rows[] = {{1010, "A"}, {1012, "C"}, {1013, "D"}, {1014, "H"}, {1015, "T"}};
+    for (const auto& row : rows) {
+        serial->written.clear();
+        commandBox()->setText("other text");
+        QTest::mouseClick(button(row.controlId), Qt::LeftButton);
+        EXPECT_EQ(serial->written, row.sent) << "button " << row.controlId;
+        EXPECT_TRUE(commandBox()->text().isEmpty());
+    }
+}
+
+TEST_F(ManualCommandsTest, SelectUnitCallsTheSelectedUnitOnly) {
+    addUnit("a");
+    QTreeWidgetItem* unitC = addUnit("c");
+    dialog->tree()->setCurrentItem(unitC);
+    dialog->OnSelectUnit();
+    EXPECT_EQ(serial->written, "c");
+    EXPECT_EQ(dialog->state(), PollState::Idle);
+
+    serial->written.clear();
+    dialog->tree()->setCurrentItem(root);
+    dialog->OnSelectUnit();
+    dialog->tree()->clearSelection();
+    dialog->OnSelectUnit();
+    EXPECT_EQ(serial->written, "");
+}
+
+TEST_F(ManualCommandsTest, SetToCurrentTimeWithNoUnitListeningStaysInClockRead) {
+    Access::rxText(*dialog) = "left over";
+    QTest::mouseClick(button(1011), Qt::LeftButton);
+
+    EXPECT_EQ(serial->written, "T");
+    EXPECT_EQ(dialog->state(), PollState::ClockRead);
+    EXPECT_TRUE(Access::manualClockSet(*dialog));
+    EXPECT_EQ(Access::rxText(*dialog), "");
+    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
+}
+
+TEST_F(ManualCommandsTest, LoopbackTestCallsLetterAWithTheResponseTimer) {
+    Access::setState(*dialog, PollState::ClockRead);
+    QTest::mouseClick(button(kLoopbackButton), Qt::LeftButton);
+
+    EXPECT_EQ(serial->written, "a");
+    EXPECT_EQ(Access::unit(*dialog), 'a');
+    EXPECT_EQ(dialog->state(), PollState::Loopback);
+    EXPECT_EQ(timers->periods[CMainDlg::kResponseTimer], 200);
+}
+
+// A loopback plug echoes every letter: one box per letter, then the end of the run.
+TEST_F(ManualCommandsTest, LoopbackTestShowsEachEchoUpToLetterP) {
+    dialog->OnLoopbackTest();
+    for (char letter = 'a'; letter <= 'p'; ++letter)
+        serial->deliver(std::string(1, letter));
+
+    ASSERT_EQ(messages.shown.size(), 16u);
+    EXPECT_EQ(messages.shown.front(), "Sent:   a\r\nEcho:   a");
+    EXPECT_EQ(messages.shown.back(), "Sent:   p\r\nEcho:   p");
+    EXPECT_EQ(serial->written, "abcdefghijklmnop");
+    EXPECT_EQ(dialog->state(), PollState::Idle);
+    EXPECT_EQ(dialog->statusText(), "Ready");
+}
+
+struct MenuCase {
+    const char* item;
+    int image;
+    PollState state;
+    bool loopbackTest;
+    bool selectUnit;
+};
+
+class UnitMenuTest : public ManualCommandsTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(UnitMenuTest, EntriesFollowTheItemAndTheState) {
+    const MenuCase& row = GetParam();
+    const std::unique_ptr<QMenu> menu = BuildUnitMenu(*dialog, row.image, row.state);
+
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), "Loopback &Test");
+    EXPECT_EQ(menu->actions().at(1)->text(), "&Select Unit");
+    EXPECT_EQ(menu->actions().at(0)->isEnabled(), row.loopbackTest);
+    EXPECT_EQ(menu->actions().at(1)->isEnabled(), row.selectUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, UnitMenuTest,
+    ::testing::Values(MenuCase{"root", 0, PollState::Idle, true, false},
+                      MenuCase{"unit", 1, PollState::Idle, false, true},
+                      MenuCase{"information", 3, PollState::Idle, false, false},
+                      MenuCase{"warning", 4, PollState::Idle, false, false},
+                      MenuCase{"error", 5, PollState::Idle, false, false},
+                      MenuCase{"none", -1, PollState::Idle, false, false},
+                      MenuCase{"rootDuringScan", 0, PollState::Scan, false, false},
+                      MenuCase{"unitDuringDump", 1, PollState::Dump, false, false},
+                      MenuCase{"rootInLoopback", 0, PollState::Loopback, false, false}),
+    [](const ::testing::TestParamInfo<MenuCase>& info) { return info.param.item; });
+
+TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
+    QTreeWidgetItem* unitB = addUnit("b");
+    const MenuSeen seen = rightClick(positionOf(unitB));
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(dialog->tree()->selectedItems(), QList<QTreeWidgetItem*>{unitB});
+    EXPECT_EQ(serial->written, "");
+}
+
+TEST_F(ManualCommandsTest, SelectUnitFromTheMenuCallsTheClickedUnit) {
+    addUnit("a");
+    QTreeWidgetItem* unitC = addUnit("c");
+    const MenuSeen seen = rightClick(positionOf(unitC), 1);
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(serial->written, "c");
+}
+
+TEST_F(ManualCommandsTest, LoopbackTestFromTheMenuOnTheRootItem) {
+    const MenuSeen seen = rightClick(positionOf(root), 0);
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(serial->written, "a");
+    EXPECT_EQ(dialog->state(), PollState::Loopback);
+}
+
+TEST_F(ManualCommandsTest, RightClickBesideTheItemsClearsTheSelectionAndGreysBoth) {
+    dialog->tree()->setCurrentItem(addUnit("a"));
+    const QRect viewport = dialog->tree()->viewport()->rect();
+    const MenuSeen seen = rightClick(QPoint(viewport.width() / 2, viewport.bottom() - 1));
+
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(dialog->tree()->selectedItems().isEmpty());
+}
+
+TEST_F(ManualCommandsTest, AfterAManualClockSettingTheMenuGreysBothButTheButtonStillWorks) {
+    dialog->OnSetCurrentTime();
+    const MenuSeen seen = rightClick(positionOf(root));
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false}));
+
+    serial->written.clear();
+    QTest::mouseClick(button(kLoopbackButton), Qt::LeftButton);
+    EXPECT_EQ(serial->written, "a");
+    EXPECT_EQ(dialog->state(), PollState::Loopback);
+}
+
+} // namespace

@@ -1,0 +1,469 @@
+#include "main_dlg_fixture.h"
+#include "platform/local_time.h"
+#include "platform/qt_serial_port.h"
+#include "ui/CComSettings.h"
+#include "ui/COptionsPage.h"
+#include "ui/dialog_units.h"
+#include "ui/settings_sheet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <functional>
+#include <pty.h>
+#include <unistd.h>
+
+// Every setting the sheet edits, as the main window holds it.
+struct HeldSettings {
+    std::string portName;
+    int baud, dataBits, parity, stopBits, handshaking, timeoutMs;
+    valdex::CalTime storeHourStart, storeHourEnd;
+    bool logNonStoreHourEntrance, logError, logAll, debugMode;
+    std::string boxVersion;
+    bool autoExit;
+    int autoExitMin;
+    bool operator==(const HeldSettings&) const = default;
+};
+
+class CMainDlgTestAccess {
+  public:
+    static HeldSettings settings(const CMainDlg& d) {
+        return {d.m_portName,     d.m_baud,
+                d.m_dataBits,     d.m_parity,
+                d.m_stopBits,     d.m_handshaking,
+                d.m_timeoutMs,    d.m_storeHourStart,
+                d.m_storeHourEnd, d.m_logNonStoreHourEntrance,
+                d.m_logError,     d.m_logAll,
+                d.m_debugMode,    d.m_boxVersion,
+                d.m_autoExit,     d.m_autoExitMin};
+    }
+};
+
+namespace {
+
+using valdex::FindControl;
+using valdex::SettingsSheet;
+using valdex::test::ReadTextFile;
+using valdex::test::SettingsConfigText;
+
+constexpr int kOptionsTab = 0;
+constexpr int kCommunicationTab = 1;
+
+// Communication page controls.
+constexpr int kHandshakingList = 1019;
+constexpr int kStopBitsList = 1018;
+constexpr int kParityList = 1017;
+constexpr int kBaudRateList = 1015;
+constexpr int kDataBitsList = 1016;
+constexpr int kPortList = 1021;
+constexpr int kTimeoutBox = 1007;
+// Options page controls.
+constexpr int kTimeFrom = 1018;
+constexpr int kTimeTo = 1019;
+constexpr int kDebugModeCheck = 1023;
+constexpr int kBoxVersionCombo = 1015;
+constexpr int kAutoExitMinBox = 1007;
+constexpr int kAutoExitCheck = 1025;
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+template <typename Control>
+Control* ComControl(SettingsSheet& sheet, int id) {
+    return static_cast<Control*>(FindControl(&sheet.comPage(), id));
+}
+
+template <typename Control>
+Control* OptionsControl(SettingsSheet& sheet, int id) {
+    return static_cast<Control*>(FindControl(&sheet.optionsPage(), id));
+}
+
+void ClickTab(SettingsSheet& sheet, int index) {
+    QTabBar* bar = sheet.tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+void ClickButton(SettingsSheet& sheet, QDialogButtonBox::StandardButton which) {
+    QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+}
+
+void ClickOk(SettingsSheet& sheet) {
+    ClickButton(sheet, QDialogButtonBox::Ok);
+}
+
+void TypeInto(QLineEdit* box, const QString& text) {
+    box->clear();
+    QTest::keyClicks(box, text);
+}
+
+// Presses Settings; `operate` works the open sheet as the operator would. A sheet that
+// `operate` leaves open is cancelled.
+void RunSettings(CMainDlg& dialog, const std::function<void(SettingsSheet&)>& operate) {
+    bool operated = false;
+    QTimer::singleShot(0, [&] {
+        SettingsSheet* sheet = dialog.findChild<SettingsSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        operated = true;
+        operate(*sheet);
+        if (sheet->isVisible())
+            sheet->reject();
+    });
+    dialog.OnSettings();
+    EXPECT_TRUE(operated);
+}
+
+class SettingsSheetTest : public valdex::test::MainDlgFixture {
+  protected:
+    void runSettings(const std::function<void(SettingsSheet&)>& operate) {
+        RunSettings(*dialog, operate);
+    }
+
+    HeldSettings held() const { return CMainDlgTestAccess::settings(*dialog); }
+    std::string configFile() const { return ReadTextFile("valdex4.ini"); }
+
+    void expectNothingApplied(const HeldSettings& before, const std::string& fileBefore) {
+        EXPECT_EQ(held(), before);
+        EXPECT_EQ(configFile(), fileBefore);
+        EXPECT_TRUE(serial->openCalls.empty());
+        EXPECT_TRUE(serial->lastLine.empty());
+        EXPECT_TRUE(serial->opened);
+    }
+};
+
+TEST_F(SettingsSheetTest, CancelOrCloseChangesNothingAfterEditing) {
+    start();
+    const HeldSettings before = held();
+    const std::string fileBefore = configFile();
+    const std::function<void(SettingsSheet&)> dismissals[] = {
+        [](SettingsSheet& sheet) { ClickButton(sheet, QDialogButtonBox::Cancel); },
+        [](SettingsSheet& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); },
+    };
+    for (const auto& dismiss : dismissals) {
+        runSettings([&](SettingsSheet& sheet) {
+            OptionsControl<QTimeEdit>(sheet, kTimeTo)->setTime(QTime(23, 0));
+            ClickTab(sheet, kCommunicationTab);
+            ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(0);
+            ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(2);
+            dismiss(sheet);
+            EXPECT_FALSE(sheet.isVisible());
+        });
+    }
+    expectNothingApplied(before, fileBefore);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsSheetTest, StoreHoursThatDoNotEndAfterTheyStartAreRefused) {
+    const struct {
+        QTime from, to;
+    } rows[] = {{QTime(8, 0), QTime(8, 0)}, {QTime(8, 0), QTime(7, 59, 59)}};
+    start();
+    const HeldSettings before = held();
+    const std::string fileBefore = configFile();
+    for (const auto& row : rows) {
+        messages.shown.clear();
+        runSettings([&](SettingsSheet& sheet) {
+            OptionsControl<QTimeEdit>(sheet, kTimeFrom)->setTime(row.from);
+            OptionsControl<QTimeEdit>(sheet, kTimeTo)->setTime(row.to);
+            ClickTab(sheet, kCommunicationTab);
+            TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), "300");
+            ClickOk(sheet);
+        });
+        EXPECT_EQ(messages.shown,
+                  std::vector<std::string>{"Store Hour end time should be later than start time"});
+    }
+    expectNothingApplied(before, fileBefore);
+}
+
+TEST_F(SettingsSheetTest, SamePortTakesNewLineSettingsWithoutReopeningAndSavesThem) {
+    start();
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(4);
+        ComControl<QComboBox>(sheet, kDataBitsList)->setCurrentIndex(2);
+        ComControl<QComboBox>(sheet, kParityList)->setCurrentIndex(2);
+        ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(2);
+        ClickOk(sheet);
+    });
+
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(serial->openCalls.empty());
+    EXPECT_TRUE(serial->opened);
+    EXPECT_EQ(serial->lastLine, (std::vector<int>{19200, 7, 2, 2}));
+    EXPECT_EQ(serial->lastHandshaking, 0);
+    EXPECT_EQ(configFile(),
+              Replaced(Replaced(Replaced(Replaced(SettingsConfigText(), "BAUD=9600", "BAUD=19200"),
+                                         "DATA_BITS=8", "DATA_BITS=7"),
+                                "PARITY=0", "PARITY=2"),
+                       "STOP_BITS=0", "STOP_BITS=2"));
+}
+
+TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsCodes) {
+    const struct {
+        int listIndex;
+        int code;
+    } rows[] = {{0, 0}, {1, 2}, {2, 1}};
+    start();
+    for (const auto& row : rows) {
+        runSettings([&](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            ComControl<QComboBox>(sheet, kHandshakingList)->setCurrentIndex(row.listIndex);
+            ClickOk(sheet);
+        });
+        EXPECT_EQ(held().handshaking, row.code);
+        EXPECT_EQ(serial->lastHandshaking, row.code);
+        EXPECT_NE(configFile().find("HANDSHAKING=" + std::to_string(row.code) + "\r\n"),
+                  std::string::npos);
+        int shown = -2;
+        runSettings([&](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            shown = ComControl<QComboBox>(sheet, kHandshakingList)->currentIndex();
+        });
+        EXPECT_EQ(shown, row.listIndex) << "code " << row.code;
+    }
+}
+
+TEST_F(SettingsSheetTest, NewPortThatCannotBeOpenedPutsTheOldOneBackAndSavesNothing) {
+    start();
+    const std::string fileBefore = configFile();
+    serial->openResult = valdex::kSerialOpenFailed;
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(2);
+        TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), "300");
+        ClickOk(sheet);
+    });
+
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to open comm port:COM3"});
+    EXPECT_EQ(serial->openCalls, (std::vector<std::string>{"COM3", "COM1"}));
+    EXPECT_TRUE(serial->lastLine.empty());
+    EXPECT_EQ(held().portName, "COM1");
+    EXPECT_EQ(held().timeoutMs, 300);
+    EXPECT_EQ(configFile(), fileBefore);
+}
+
+TEST_F(SettingsSheetTest, RefusedLineSettingsStayInEffectButAreNotSaved) {
+    start();
+    const std::string fileBefore = configFile();
+    serial->setLineResult = valdex::kSerialBadSetting;
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
+        ClickOk(sheet);
+    });
+
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
+    EXPECT_EQ(serial->lastLine, (std::vector<int>{9600, 8, 0, 1}));
+    EXPECT_EQ(serial->lastHandshaking, -1);
+    EXPECT_EQ(held().stopBits, 1);
+    EXPECT_EQ(configFile(), fileBefore);
+}
+
+TEST_F(SettingsSheetTest, AfterAFailedStartTheSamePortIsNotReopenedButAnotherIs) {
+    start();
+    serial->close();
+    runSettings(ClickOk);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
+    EXPECT_TRUE(serial->openCalls.empty());
+
+    messages.shown.clear();
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(1);
+        ClickOk(sheet);
+    });
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(serial->openCalls, std::vector<std::string>{"COM2"});
+    EXPECT_EQ(serial->lastLine, (std::vector<int>{9600, 8, 0, 0}));
+    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "PORT=COM1", "PORT=COM2"));
+}
+
+TEST_F(SettingsSheetTest, TimeoutOutOfRangeIsRefusedOnlyOnceItsPageWasOpened) {
+    start(SettingsConfigText("6000"));
+    runSettings(ClickOk);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(held().timeoutMs, 6000);
+    EXPECT_EQ(configFile(), SettingsConfigText("6000"));
+
+    runSettings([this](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        ClickOk(sheet);
+        ClickTab(sheet, kOptionsTab);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.tabs()->currentIndex(), kCommunicationTab);
+        EXPECT_EQ(messages.shown,
+                  std::vector<std::string>(2, "Please enter an integer between 0 and 5000."));
+        EXPECT_EQ(sheet.focusWidget(), ComControl<QLineEdit>(sheet, kTimeoutBox));
+        TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), "5000");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(held().timeoutMs, 5000);
+    EXPECT_EQ(configFile(), SettingsConfigText("5000"));
+}
+
+TEST_F(SettingsSheetTest, EditBoxWithoutAWholeNumberKeepsThePageOpen) {
+    start();
+    for (const char* typed : {"abc", "12a", "", "1 2", "-"}) {
+        messages.shown.clear();
+        runSettings([&](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), typed);
+            ClickOk(sheet);
+            EXPECT_TRUE(sheet.isVisible()) << typed;
+        });
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"Please enter an integer."}) << typed;
+    }
+    EXPECT_EQ(held().timeoutMs, 200);
+}
+
+TEST_F(SettingsSheetTest, AutoExitMinutesAreValidatedEvenWhenAutoExitIsOff) {
+    start(SettingsConfigText("200", "0"));
+    runSettings([this](SettingsSheet& sheet) {
+        EXPECT_FALSE(OptionsControl<QCheckBox>(sheet, kAutoExitCheck)->isChecked());
+        ClickOk(sheet);
+        ClickTab(sheet, kCommunicationTab);
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.tabs()->currentIndex(), kOptionsTab);
+        EXPECT_EQ(messages.shown,
+                  std::vector<std::string>(2, "Please enter an integer between 1 and 600."));
+        TypeInto(OptionsControl<QLineEdit>(sheet, kAutoExitMinBox), "600");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(held().autoExitMin, 600);
+    EXPECT_FALSE(held().autoExit);
+    EXPECT_EQ(configFile(), SettingsConfigText("200", "600"));
+}
+
+TEST_F(SettingsSheetTest, BoxVersionTextCountsAsTyped) {
+    start();
+    runSettings([](SettingsSheet& sheet) {
+        QComboBox* box = OptionsControl<QComboBox>(sheet, kBoxVersionCombo);
+        TypeInto(box->lineEdit(), "3");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(held().boxVersion, "3");
+    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "BOX_VER=2", "BOX_VER=3"));
+}
+
+TEST_F(SettingsSheetTest, BoxVersionShowsTheFirstEntryItBeginsOrElseItsText) {
+    const struct {
+        const char* held;
+        int index;
+        const char* text;
+    } rows[] = {{"2", 1, "2"}, {"1", 0, "1"}, {"7", -1, "7"}, {"12", -1, "12"}};
+    for (const auto& row : rows) {
+        start(Replaced(SettingsConfigText(), "BOX_VER=2", std::string("BOX_VER=") + row.held));
+        runSettings([&](SettingsSheet& sheet) {
+            QComboBox* box = OptionsControl<QComboBox>(sheet, kBoxVersionCombo);
+            EXPECT_EQ(box->currentIndex(), row.index) << row.held;
+            EXPECT_EQ(box->currentText(), row.text);
+        });
+    }
+}
+
+TEST_F(SettingsSheetTest, SecondOpeningShowsTheValuesAcceptedTheFirstTime) {
+    start();
+    runSettings([](SettingsSheet& sheet) {
+        OptionsControl<QTimeEdit>(sheet, kTimeFrom)->setTime(QTime(7, 30));
+        OptionsControl<QCheckBox>(sheet, kDebugModeCheck)->setChecked(true);
+        ClickTab(sheet, kCommunicationTab);
+        ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(8);
+        ComControl<QComboBox>(sheet, kHandshakingList)->setCurrentIndex(2);
+        TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), "500");
+        ClickOk(sheet);
+    });
+    ASSERT_TRUE(messages.shown.empty());
+
+    runSettings([](SettingsSheet& sheet) {
+        EXPECT_EQ(OptionsControl<QTimeEdit>(sheet, kTimeFrom)->time(), QTime(7, 30));
+        EXPECT_EQ(OptionsControl<QTimeEdit>(sheet, kTimeTo)->time(), QTime(21, 0));
+        EXPECT_TRUE(OptionsControl<QCheckBox>(sheet, kDebugModeCheck)->isChecked());
+        ClickTab(sheet, kCommunicationTab);
+        EXPECT_EQ(ComControl<QComboBox>(sheet, kBaudRateList)->currentText(), "115200");
+        EXPECT_EQ(ComControl<QComboBox>(sheet, kHandshakingList)->currentText(), "HARDWARE");
+        EXPECT_EQ(ComControl<QComboBox>(sheet, kPortList)->currentText(), "COM1");
+        EXPECT_EQ(ComControl<QLineEdit>(sheet, kTimeoutBox)->text(), "500");
+    });
+    EXPECT_EQ(configFile(), Replaced(Replaced(Replaced(Replaced(SettingsConfigText("500"),
+                                                                "STORE_HOUR_START=08:00",
+                                                                "STORE_HOUR_START=07:30"),
+                                                       "DEBUG_MODE=0", "DEBUG_MODE=1"),
+                                              "BAUD=9600", "BAUD=115200"),
+                                     "HANDSHAKING=0", "HANDSHAKING=1"));
+}
+
+TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
+    start();
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        TypeInto(ComControl<QComboBox>(sheet, kPortList)->lineEdit(), "/dev/pts/42");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(held().portName, "/dev/pts/42");
+    EXPECT_EQ(serial->openCalls, std::vector<std::string>{"/dev/pts/42"});
+    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "PORT=COM1", "PORT=/dev/pts/42"));
+
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        QComboBox* list = ComControl<QComboBox>(sheet, kPortList);
+        EXPECT_GE(list->currentIndex(), 4);
+        EXPECT_EQ(list->currentText(), "/dev/pts/42");
+    });
+}
+
+TEST_F(SettingsSheetTest, PortNameThatMatchesNoEntryShowsNoSelectionAndGivesCom0) {
+    start(Replaced(SettingsConfigText(), "PORT=COM1", "PORT=com1"));
+    serial->openResult = valdex::kSerialOpenFailed;
+    runSettings([](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        QComboBox* list = ComControl<QComboBox>(sheet, kPortList);
+        EXPECT_EQ(list->currentIndex(), -1);
+        EXPECT_EQ(list->currentText(), "");
+        ClickOk(sheet);
+    });
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to open comm port:COM0"});
+    EXPECT_EQ(held().portName, "com1");
+}
+
+// One and a half stop bits cannot be set on Linux: on a real line the choice is refused.
+TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
+    valdex::test::ScopedWorkDir workDir;
+    int master = -1;
+    int slave = -1;
+    char slaveName[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+    valdex::test::WriteTextFile("valdex4.ini", Replaced(SettingsConfigText(), "PORT=COM1",
+                                                        std::string("PORT=") + slaveName));
+    valdex::test::FakeClock clock;
+    valdex::test::RecordingMessageBoxes messages;
+    {
+        MainDlgServices services;
+        services.clock = &clock;
+        services.messages = &messages;
+        services.serial = std::make_unique<valdex::QtSerialPort>();
+        services.timers = std::make_unique<valdex::test::FakeTimers>();
+        CMainDlg dialog(std::move(services), "");
+        ASSERT_TRUE(dialog.OnInitDialog());
+        dialog.EndPollRun();
+        ASSERT_TRUE(messages.shown.empty());
+
+        RunSettings(dialog, [](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
+            ClickOk(sheet);
+        });
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
+    }
+    ::close(slave);
+    ::close(master);
+}
+
+} // namespace

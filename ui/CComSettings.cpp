@@ -1,0 +1,85 @@
+#include "CComSettings.h"
+
+#include "dialog_units.h"
+#include "settings_mapping.h"
+#include "ui_CComSettings.h"
+
+#include <QCompleter>
+#include <QSerialPortInfo>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kByIdFolder = "/dev/serial/by-id";
+
+std::vector<std::string> DevicePathsPresent() {
+    std::vector<std::string> paths;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
+        paths.push_back(port.systemLocation().toStdString());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The by-id names are links; resolving them tells which device each one names.
+std::vector<valdex::ByIdLink> ByIdLinksPresent() {
+    std::vector<valdex::ByIdLink> links;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kByIdFolder, error)) {
+        const std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
+        if (!error)
+            links.push_back({entry.path().string(), target.string()});
+    }
+    std::sort(links.begin(), links.end(),
+              [](const valdex::ByIdLink& a, const valdex::ByIdLink& b) { return a.link < b.link; });
+    return links;
+}
+
+} // namespace
+
+CComSettings::CComSettings(QWidget* parent)
+    : SettingsPage(parent), m_ui(std::make_unique<Ui::CComSettings>()) {
+    m_ui->setupUi(this);
+    valdex::ApplyDialogUnits(this);
+    // Port names are compared exactly, so typing must not complete to another letter case.
+    m_ui->portList->completer()->setCaseSensitivity(Qt::CaseSensitive);
+}
+
+CComSettings::~CComSettings() = default;
+
+std::vector<std::string> CComSettings::PortChoicesFor(const std::string& configuredPort) {
+    return valdex::PortChoices(DevicePathsPresent(), ByIdLinksPresent(), configuredPort);
+}
+
+void CComSettings::DoDataExchange(valdex::SettingsExchange& exchange) {
+    exchange.ListIndex(m_ui->handshakingList, m_nHandshaking);
+    exchange.ListIndex(m_ui->stopBitsList, m_nStopBits);
+    exchange.ListIndex(m_ui->parityList, m_nParity);
+    exchange.ListIndex(m_ui->baudRateList, m_nBaudRate);
+    exchange.ListIndex(m_ui->dataBitsList, m_nDataBits);
+    ExchangePort(exchange);
+    exchange.WholeNumber(m_ui->timeoutEdit, m_nTimeout, 0, 5000);
+}
+
+// The port list is rebuilt from m_portChoices each time it is shown; a device path typed into
+// it joins the choices, anything else that matches no entry is no selection.
+void CComSettings::ExchangePort(valdex::SettingsExchange& exchange) {
+    if (exchange.failed())
+        return;
+    QComboBox* list = m_ui->portList;
+    if (!exchange.fromControls()) {
+        list->clear();
+        for (const std::string& choice : m_portChoices)
+            list->addItem(
+                QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+        list->setCurrentIndex(m_nPort >= 0 && m_nPort < list->count() ? m_nPort : -1);
+        return;
+    }
+    const std::string typed = list->currentText().toLatin1().toStdString();
+    m_nPort = valdex::PortIndex(m_portChoices, typed);
+    if (m_nPort < 0 && valdex::IsDevicePath(typed)) {
+        m_portChoices.push_back(typed);
+        m_nPort = static_cast<int>(m_portChoices.size()) - 1;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "settings_exchange.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Ui {
+class CComSettings;
+}
+
+// The "Communication" page: the serial port and its line, and the response time-out. Each list
+// member holds a list position, -1 for no selection.
+class CComSettings final : public valdex::SettingsPage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CComSettings)
+
+  public:
+    explicit CComSettings(QWidget* parent = nullptr);
+    ~CComSettings() override;
+
+    // The port list for this machine: "COM1" to "COM4", the serial devices present and the
+    // configured port when it is a device path.
+    static std::vector<std::string> PortChoicesFor(const std::string& configuredPort);
+
+    int m_nHandshaking = -1;
+    int m_nStopBits = -1;
+    int m_nParity = -1;
+    int m_nBaudRate = -1;
+    int m_nDataBits = -1;
+    int m_nPort = -1;
+    int m_nTimeout = 0;
+    // Entries of the port list; m_nPort indexes it. A device path typed in is added to it.
+    std::vector<std::string> m_portChoices;
+
+  protected:
+    void DoDataExchange(valdex::SettingsExchange& exchange) override;
+
+  private:
+    void ExchangePort(valdex::SettingsExchange& exchange);
+
+    std::unique_ptr<Ui::CComSettings> m_ui;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "settings_exchange.h"
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class COptionsPage;
+}
+
+// The "Options" page: store hours, logging switches, the unit version and the auto-exit.
+class COptionsPage final : public valdex::SettingsPage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(COptionsPage)
+
+  public:
+    explicit COptionsPage(QWidget* parent = nullptr);
+    ~COptionsPage() override;
+
+    valdex::CalTime m_timeFrom = 0;
+    valdex::CalTime m_timeTo = 0;
+    int m_bLogNonStoreHour = 0;
+    int m_bLogError = 0;
+    int m_bLogAll = 0;
+    int m_bDebugMode = 0;
+    std::string m_strBoxVersion;
+    int m_nAutoExitMin = 0;
+    int m_bAutoExit = 0;
+
+  protected:
+    void DoDataExchange(valdex::SettingsExchange& exchange) override;
+
+  private:
+    std::unique_ptr<Ui::COptionsPage> m_ui;
+};

@@ -1,0 +1,111 @@
+#include "settings_exchange.h"
+
+#include "platform/local_time.h"
+#include "settings_mapping.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimeEdit>
+#include <vector>
+
+namespace valdex {
+namespace {
+
+QString FromLatin1(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToLatin1(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+std::vector<std::string> Entries(const QComboBox* box) {
+    std::vector<std::string> entries;
+    for (int index = 0; index < box->count(); ++index)
+        entries.push_back(ToLatin1(box->itemText(index)));
+    return entries;
+}
+
+} // namespace
+
+void SettingsExchange::WholeNumber(QLineEdit* box, int& value, int min, int max) {
+    if (m_failed)
+        return;
+    if (!m_fromControls) {
+        box->setText(QString::number(value));
+        return;
+    }
+    long long typed = 0;
+    if (!ParseWholeNumber(ToLatin1(box->text()), typed)) {
+        fail(box, "Please enter an integer.");
+        return;
+    }
+    if (typed < min || typed > max) {
+        fail(box, "Please enter an integer between " + std::to_string(min) + " and " +
+                      std::to_string(max) + ".");
+        return;
+    }
+    value = static_cast<int>(typed);
+}
+
+void SettingsExchange::Check(QCheckBox* box, int& value) {
+    if (m_failed)
+        return;
+    if (m_fromControls)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+void SettingsExchange::ListIndex(QComboBox* list, int& index) {
+    if (m_failed)
+        return;
+    if (m_fromControls)
+        index = list->currentIndex();
+    else
+        list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void SettingsExchange::Time(QTimeEdit* picker, CalTime& value) {
+    if (m_failed)
+        return;
+    if (!m_fromControls) {
+        const LocalFields fields = ToLocalFields(value);
+        picker->setTime(QTime(fields.hour, fields.minute, fields.second));
+        return;
+    }
+    const QTime shown = picker->time();
+    CalTime taken = 0;
+    if (StoreHourTime(shown.hour(), shown.minute(), shown.second(), taken))
+        value = taken;
+}
+
+void SettingsExchange::ComboText(QComboBox* box, std::string& value) {
+    if (m_failed)
+        return;
+    if (m_fromControls) {
+        value = ToLatin1(box->currentText());
+        return;
+    }
+    const int entry = FirstEntryWithPrefix(Entries(box), value);
+    box->setCurrentIndex(entry);
+    if (entry < 0)
+        box->setEditText(FromLatin1(value));
+}
+
+void SettingsExchange::fail(QWidget* control, const std::string& message) {
+    m_failed = true;
+    m_messages.show(message);
+    control->setFocus();
+    if (auto* box = qobject_cast<QLineEdit*>(control))
+        box->selectAll();
+}
+
+bool SettingsPage::UpdateData(bool fromControls, MessageBoxes& messages) {
+    SettingsExchange exchange(fromControls, messages);
+    DoDataExchange(exchange);
+    return !exchange.failed();
+}
+
+} // namespace valdex

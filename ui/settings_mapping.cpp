@@ -1,0 +1,139 @@
+#include "settings_mapping.h"
+
+#include "platform/local_time.h"
+#include "platform/serial_port.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace valdex {
+namespace {
+
+constexpr int kNamedPorts = 4;
+constexpr long long kSaturated = 1'000'000'000'000LL;
+
+bool NamedByComPort(const std::string& devicePath) {
+    for (int number = 1; number <= kNamedPorts; ++number) {
+        if (SerialDevicePath("COM" + std::to_string(number)) == devicePath)
+            return true;
+    }
+    return false;
+}
+
+std::string StableName(const std::string& devicePath, const std::vector<ByIdLink>& byIdLinks) {
+    const auto found = std::find_if(byIdLinks.begin(), byIdLinks.end(), [&](const ByIdLink& link) {
+        return link.target == devicePath;
+    });
+    return found == byIdLinks.end() ? devicePath : found->link;
+}
+
+void AddOnce(std::vector<std::string>& choices, const std::string& name) {
+    if (PortIndex(choices, name) < 0)
+        choices.push_back(name);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+int ListIndexOf(std::span<const int> codes, int code) {
+    const auto found = std::find(codes.begin(), codes.end(), code);
+    return found == codes.end() ? -1 : static_cast<int>(found - codes.begin());
+}
+
+int CodeAtListIndex(std::span<const int> codes, int index) {
+    if (index < 0 || index >= static_cast<int>(codes.size()))
+        return -1;
+    return codes[static_cast<std::size_t>(index)];
+}
+
+LineListIndices ToListIndices(const LineSettings& line) {
+    return {ListIndexOf(kBaudRates, line.baud), ListIndexOf(kDataBits, line.dataBits),
+            ListIndexOf(kParityCodes, line.parity), ListIndexOf(kStopBitsCodes, line.stopBits),
+            ListIndexOf(kHandshakingCodes, line.handshaking)};
+}
+
+LineSettings FromListIndices(const LineListIndices& indices) {
+    return {CodeAtListIndex(kBaudRates, indices.baudRate),
+            CodeAtListIndex(kDataBits, indices.dataBits),
+            CodeAtListIndex(kParityCodes, indices.parity),
+            CodeAtListIndex(kStopBitsCodes, indices.stopBits),
+            CodeAtListIndex(kHandshakingCodes, indices.handshaking)};
+}
+
+std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,
+                                     const std::vector<ByIdLink>& byIdLinks,
+                                     const std::string& configuredPort) {
+    std::vector<std::string> choices;
+    for (int number = 1; number <= kNamedPorts; ++number)
+        choices.push_back("COM" + std::to_string(number));
+    for (const std::string& path : devicePaths) {
+        if (!NamedByComPort(path))
+            AddOnce(choices, StableName(path, byIdLinks));
+    }
+    if (IsDevicePath(configuredPort))
+        AddOnce(choices, configuredPort);
+    return choices;
+}
+
+int PortIndex(const std::vector<std::string>& choices, const std::string& name) {
+    const auto found = std::find(choices.begin(), choices.end(), name);
+    return found == choices.end() ? -1 : static_cast<int>(found - choices.begin());
+}
+
+std::string PortNameAt(const std::vector<std::string>& choices, int index) {
+    if (index >= 0 && index < static_cast<int>(choices.size()))
+        return choices[static_cast<std::size_t>(index)];
+    return "COM" + std::to_string(index + 1);
+}
+
+bool IsDevicePath(std::string_view name) {
+    return !name.empty() && name.front() == '/';
+}
+
+int FirstEntryWithPrefix(const std::vector<std::string>& entries, std::string_view text) {
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    };
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const std::string& entry = entries[index];
+        if (entry.size() >= text.size() &&
+            std::equal(text.begin(), text.end(), entry.begin(), sameLetter))
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+bool ParseWholeNumber(std::string_view text, long long& value) {
+    text = Trimmed(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    long long magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = std::min(magnitude * 10 + (c - '0'), kSaturated);
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+bool StoreHourTime(int hour, int minute, int second, CalTime& time) {
+    return MakeLocalTime(2000, 1, 1, hour, minute, second, time);
+}
+
+} // namespace valdex

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace valdex {
+
+// Codes of the settings lists, in the order the lists show them. Handshaking is the one list
+// whose order differs from its codes: OFF 0, SOFTWARE 2, HARDWARE 1.
+inline constexpr int kBaudRates[] = {1200, 2400, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
+inline constexpr int kDataBits[] = {5, 6, 7, 8};
+inline constexpr int kParityCodes[] = {0, 1, 2, 3, 4};
+inline constexpr int kStopBitsCodes[] = {0, 1, 2};
+inline constexpr int kHandshakingCodes[] = {0, 2, 1};
+
+// The serial line as the main window holds it.
+struct LineSettings {
+    int baud = 0;
+    int dataBits = 0;
+    int parity = 0;
+    int stopBits = 0;
+    int handshaking = 0;
+};
+
+// The same line as positions in the lists; -1 is no selection.
+struct LineListIndices {
+    int baudRate = -1;
+    int dataBits = -1;
+    int parity = -1;
+    int stopBits = -1;
+    int handshaking = -1;
+};
+
+// Position of a code in its list, or -1 when the list does not offer it.
+int ListIndexOf(std::span<const int> codes, int code);
+// The code at a list position, or -1 for a position outside the list.
+int CodeAtListIndex(std::span<const int> codes, int index);
+
+LineListIndices ToListIndices(const LineSettings& line);
+LineSettings FromListIndices(const LineListIndices& indices);
+
+// A stable name under /dev/serial/by-id and the device it resolves to.
+struct ByIdLink {
+    std::string link;
+    std::string target;
+};
+
+// The port list: "COM1" to "COM4", then each device present under its first by-id name (or its
+// own path when it has none), then the configured port when it is a device path not yet listed.
+// Devices that "COM1" to "COM4" already name are not listed twice.
+std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,
+                                     const std::vector<ByIdLink>& byIdLinks,
+                                     const std::string& configuredPort);
+
+// Exact, case-sensitive position of a port name in the list, or -1.
+int PortIndex(const std::vector<std::string>& choices, const std::string& name);
+// The name at a list position; outside the list "COM%d" with the position + 1, so no
+// selection gives "COM0".
+std::string PortNameAt(const std::vector<std::string>& choices, int index);
+
+bool IsDevicePath(std::string_view name);
+
+// First entry that begins with text, letter case ignored, or -1.
+int FirstEntryWithPrefix(const std::vector<std::string>& entries, std::string_view text);
+
+// Blanks around an optional sign and decimal digits. Numbers too large for the result are
+// saturated, so they fail any range check rather than wrap into one.
+bool ParseWholeNumber(std::string_view text, long long& value);
+
+// A store hour: the local time of day on 2000-01-01.
+bool StoreHourTime(int hour, int minute, int second, CalTime& time);
+
+} // namespace valdex

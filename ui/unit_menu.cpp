@@ -1,0 +1,20 @@
+#include "unit_menu.h"
+
+namespace {
+
+constexpr int kRootImage = 0;
+constexpr int kUnitImage = 1;
+
+} // namespace
+
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, PollState state) {
+    auto menu = std::make_unique<QMenu>(&dlg);
+    const bool idle = state == PollState::Idle;
+    QAction* loopback =
+        menu->addAction(QStringLiteral("Loopback &Test"), &dlg, &CMainDlg::OnLoopbackTest);
+    loopback->setEnabled(idle && itemImage == kRootImage);
+    QAction* selectUnit =
+        menu->addAction(QStringLiteral("&Select Unit"), &dlg, &CMainDlg::OnSelectUnit);
+    selectUnit->setEnabled(idle && itemImage == kUnitImage);
+    return menu;
+}

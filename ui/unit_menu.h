@@ -1,0 +1,10 @@
+#pragma once
+
+#include "CMainDlg.h"
+
+#include <QMenu>
+#include <memory>
+
+// The tree's context menu: "Loopback &Test" on the root item and "&Select Unit" on a unit item,
+// each only while no conversation is in progress; the entries call the window's handlers.
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, PollState state);
