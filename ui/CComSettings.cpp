@@ -5,38 +5,7 @@
 #include "ui_CComSettings.h"
 
 #include <QCompleter>
-#include <QSerialPortInfo>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-namespace {
-
-constexpr const char* kByIdFolder = "/dev/serial/by-id";
-
-std::vector<std::string> DevicePathsPresent() {
-    std::vector<std::string> paths;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts())
-        paths.push_back(port.systemLocation().toStdString());
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
-// The by-id names are links; resolving them tells which device each one names.
-std::vector<valdex::ByIdLink> ByIdLinksPresent() {
-    std::vector<valdex::ByIdLink> links;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kByIdFolder, error)) {
-        const std::filesystem::path target = std::filesystem::canonical(entry.path(), error);
-        if (!error)
-            links.push_back({entry.path().string(), target.string()});
-    }
-    std::sort(links.begin(), links.end(),
-              [](const valdex::ByIdLink& a, const valdex::ByIdLink& b) { return a.link < b.link; });
-    return links;
-}
-
-} // namespace
 
 CComSettings::CComSettings(QWidget* parent)
     : SettingsPage(parent), m_ui(std::make_unique<Ui::CComSettings>()) {
@@ -49,7 +18,8 @@ CComSettings::CComSettings(QWidget* parent)
 CComSettings::~CComSettings() = default;
 
 std::vector<std::string> CComSettings::PortChoicesFor(const std::string& configuredPort) {
-    return valdex::PortChoices(DevicePathsPresent(), ByIdLinksPresent(), configuredPort);
+    return valdex::PortChoices(valdex::SerialDevicesPresent(), valdex::ByIdLinksPresent(),
+                               configuredPort);
 }
 
 void CComSettings::DoDataExchange(valdex::SettingsExchange& exchange) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/serial_devices.h"
 
 #include <span>
 #include <string>
@@ -43,12 +44,6 @@ int CodeAtListIndex(std::span<const int> codes, int index);
 
 LineListIndices ToListIndices(const LineSettings& line);
 LineSettings FromListIndices(const LineListIndices& indices);
-
-// A stable name under /dev/serial/by-id and the device it resolves to.
-struct ByIdLink {
-    std::string link;
-    std::string target;
-};
 
 // The port list: "COM1" to "COM4", then each device present under its first by-id name (or its
 // own path when it has none), then the configured port when it is a device path not yet listed.
