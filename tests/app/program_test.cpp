@@ -1,4 +1,5 @@
 #include "child_process.h"
+#include "tests/support/config_file_text.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,8 @@ constexpr int kStartTimeoutMs = 30000;
 constexpr int kEndTimeoutMs = 30000;
 
 // A port that cannot be opened keeps a copy running in manual mode, with no poll run.
-const std::string kConfig = "PORT=/nonexistent\r\n"
-                            "BAUD=9600\r\n"
-                            "DATA_BITS=8\r\n"
-                            "PARITY=0\r\n"
-                            "STOP_BITS=0\r\n"
-                            "HANDSHAKING=0\r\n"
-                            "TIMEOUT=200\r\n"
-                            "UNITS_FOUND=\r\n"
-                            "STORE_HOUR_START=08:00\r\n"
-                            "STORE_HOUR_END=21:00\r\n"
-                            "LOG_NON_STORE_HOUR_ENTRANCE=0\r\n"
-                            "LOG_ERROR=1\r\n"
-                            "LOG_ALL=1\r\n"
-                            "DEBUG_MODE=0\r\n"
-                            "BOX_VER=2\r\n"
-                            "AUTO_EXIT=0\r\n"
-                            "AUTO_EXIT_INT=30\r\n"
-                            "#END\r\n";
+const std::string kConfig =
+    valdex::test::ConfigFileText({{"PORT", "/nonexistent"}, {"LOG_ALL", "1"}});
 
 const std::string kPortFailure = "Failed to Open Port: /nonexistent";
 

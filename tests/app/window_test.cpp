@@ -1,6 +1,5 @@
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "tests/support/config_file_text.h"
+#include "tests/support/main_dlg_test.h"
 #include "ui/dialog_units.h"
 
 #include <QAbstractButton>
@@ -24,31 +23,16 @@ class CMainDlgTestAccess {
 
 namespace {
 
-using valdex::test::FakeSerialPort;
-using valdex::test::FakeTimers;
-
 // A configuration the window starts with; the port is the fake's.
 std::string Config(const std::string& autoExit = "0", const std::string& autoExitMin = "30") {
-    return "PORT=/dev/ttyS0\r\nBAUD=9600\r\nDATA_BITS=8\r\nPARITY=0\r\nSTOP_BITS=0\r\n"
-           "HANDSHAKING=0\r\nTIMEOUT=200\r\nUNITS_FOUND=\r\nSTORE_HOUR_START=08:00\r\n"
-           "STORE_HOUR_END=21:00\r\nLOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\n"
-           "LOG_ALL=0\r\nDEBUG_MODE=0\r\nBOX_VER=2\r\nAUTO_EXIT=" +
-           autoExit + "\r\nAUTO_EXIT_INT=" + autoExitMin + "\r\n#END\r\n";
+    return valdex::test::ConfigFileText(
+        {{"PORT", "/dev/ttyS0"}, {"AUTO_EXIT", autoExit}, {"AUTO_EXIT_INT", autoExitMin}});
 }
 
-class WindowTest : public testing::Test {
+class WindowTest : public valdex::test::MainDlgTest {
   protected:
-    CMainDlg& makeDialog(const std::string& commandLine = "") {
-        MainDlgServices services;
-        services.clock = &m_clock;
-        services.messages = &m_messages;
-        auto serial = std::make_unique<FakeSerialPort>();
-        auto timers = std::make_unique<FakeTimers>();
-        m_serial = serial.get();
-        m_timers = timers.get();
-        services.serial = std::move(serial);
-        services.timers = std::move(timers);
-        m_dialog = std::make_unique<CMainDlg>(std::move(services), commandLine);
+    CMainDlg& createWindow(const std::string& commandLine = "") {
+        m_dialog = makeDialog(commandLine);
         return *m_dialog;
     }
 
@@ -57,11 +41,6 @@ class WindowTest : public testing::Test {
         return qobject_cast<Control*>(valdex::FindControl(m_dialog.get(), id));
     }
 
-    valdex::test::ScopedWorkDir m_dir;
-    valdex::test::FakeClock m_clock;
-    valdex::test::RecordingMessageBoxes m_messages;
-    FakeSerialPort* m_serial = nullptr;
-    FakeTimers* m_timers = nullptr;
     std::unique_ptr<CMainDlg> m_dialog;
 };
 
@@ -74,7 +53,7 @@ struct ButtonRow {
 class ButtonTest : public WindowTest, public testing::WithParamInterface<ButtonRow> {};
 
 TEST_P(ButtonTest, HasTheTemplatesTextAndState) {
-    makeDialog();
+    createWindow();
     const ButtonRow& row = GetParam();
     const QPushButton* button = control<QPushButton>(row.id);
     ASSERT_NE(button, nullptr);
@@ -94,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ButtonRow>& info) { return std::to_string(info.param.id); });
 
 TEST_F(WindowTest, OtherControlsAreOfTheirKind) {
-    makeDialog();
+    createWindow();
     EXPECT_NE(control<QLineEdit>(1002), nullptr);
     const QPlainTextEdit* trace = control<QPlainTextEdit>(1007);
     ASSERT_NE(trace, nullptr);
@@ -107,24 +86,24 @@ TEST_F(WindowTest, OtherControlsAreOfTheirKind) {
 }
 
 TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
-    CMainDlg& dialog = makeDialog();
+    CMainDlg& dialog = createWindow();
 
     EXPECT_FALSE(dialog.OnInitDialog());
 
-    EXPECT_EQ(m_messages.shown, std::vector<std::string>{"Error Reading valdex4.ini"});
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error Reading valdex4.ini"});
     ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
     const QTreeWidgetItem* root = dialog.tree()->topLevelItem(0);
     EXPECT_EQ(root->text(0).toStdString(), "Door Units");
     EXPECT_EQ(CMainDlg::TreeItemImage(root), 0);
     EXPECT_FALSE(root->icon(0).isNull());
     // Nothing of the run starts.
-    EXPECT_TRUE(m_serial->openCalls.empty());
-    EXPECT_TRUE(m_timers->periods.empty());
+    EXPECT_TRUE(serial->openCalls.empty());
+    EXPECT_TRUE(timers->periods.empty());
 }
 
 TEST_F(WindowTest, AfterStartUpTheStatusLineIsEmptyAndTheProgressSpansTheLetters) {
     valdex::test::WriteTextFile("valdex4.ini", Config());
-    ASSERT_TRUE(makeDialog().OnInitDialog());
+    ASSERT_TRUE(createWindow().OnInitDialog());
 
     EXPECT_EQ(control<QLabel>(1016)->text().toStdString(), "");
     const QProgressBar* progress = control<QProgressBar>(1017);
@@ -136,7 +115,7 @@ TEST_F(WindowTest, AfterStartUpTheStatusLineIsEmptyAndTheProgressSpansTheLetters
 // command box, where the operator types.
 TEST_F(WindowTest, TheCommandBoxHasTheFocusWhenTheWindowOpens) {
     valdex::test::WriteTextFile("valdex4.ini", Config());
-    CMainDlg& dialog = makeDialog();
+    CMainDlg& dialog = createWindow();
     ASSERT_TRUE(dialog.OnInitDialog());
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -159,7 +138,7 @@ class StartModeTest : public WindowTest, public testing::WithParamInterface<Star
 TEST_P(StartModeTest, CommandLineDecidesMinimisedAndQuit) {
     const StartRow& row = GetParam();
     valdex::test::WriteTextFile("valdex4.ini", Config());
-    CMainDlg& dialog = makeDialog(row.commandLine);
+    CMainDlg& dialog = createWindow(row.commandLine);
 
     ASSERT_TRUE(dialog.OnInitDialog());
 
@@ -190,14 +169,14 @@ class AutoExitTest : public WindowTest, public testing::WithParamInterface<AutoE
 TEST_P(AutoExitTest, StartsTheTimerOnlyWhenOn) {
     const AutoExitRow& row = GetParam();
     valdex::test::WriteTextFile("valdex4.ini", Config(row.autoExit, row.minutes));
-    ASSERT_TRUE(makeDialog().OnInitDialog());
+    ASSERT_TRUE(createWindow().OnInitDialog());
 
-    const auto timer = m_timers->periods.find(CMainDlg::kAutoExitTimer);
+    const auto timer = timers->periods.find(CMainDlg::kAutoExitTimer);
     if (!row.periodMs) {
-        EXPECT_EQ(timer, m_timers->periods.end());
+        EXPECT_EQ(timer, timers->periods.end());
         return;
     }
-    ASSERT_NE(timer, m_timers->periods.end());
+    ASSERT_NE(timer, timers->periods.end());
     EXPECT_EQ(timer->second, *row.periodMs);
 }
 
@@ -213,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The seven tree images come from one strip, with white as the transparent colour.
 TEST_F(WindowTest, TreeImagesAreSevenDistinctPicturesOnATransparentGround) {
-    CMainDlg& dialog = makeDialog();
+    CMainDlg& dialog = createWindow();
     dialog.OnInitDialog();
     const QList<QIcon>& images = CMainDlgTestAccess::images(dialog);
     ASSERT_EQ(images.size(), 7);
@@ -239,7 +218,7 @@ TEST_F(WindowTest, TreeImagesAreSevenDistinctPicturesOnATransparentGround) {
 }
 
 TEST_F(WindowTest, TheIconHoldsBothSizesInSixteenColours) {
-    const QIcon& icon = CMainDlgTestAccess::icon(makeDialog());
+    const QIcon& icon = CMainDlgTestAccess::icon(createWindow());
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));

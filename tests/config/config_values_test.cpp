@@ -1,5 +1,5 @@
 #include "config/config_values.h"
-#include "platform/local_time.h"
+#include "tests/support/calendar.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@ namespace {
 
 using valdex::CalTime;
 using valdex::ConfigValues;
+using valdex::test::LocalTime;
 
 const std::string kShippedFile = "PORT=COM1\r\n"
                                  "BAUD=9600\r\n"
@@ -39,12 +40,6 @@ std::string Replaced(std::string text, const std::string& line, const std::strin
 
 std::string WithLine(const std::string& line, const std::string& replacement) {
     return Replaced(kShippedFile, line, replacement);
-}
-
-CalTime LocalTime(int year, int month, int day, int hour, int minute) {
-    CalTime time = 0;
-    EXPECT_TRUE(valdex::MakeLocalTime(year, month, day, hour, minute, 0, time));
-    return time;
 }
 
 TEST(ReadConfigValuesTest, ReadsEveryKeyOfTheShippedFile) {

@@ -1,7 +1,5 @@
-#include "platform/local_time.h"
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "tests/support/calendar.h"
+#include "tests/support/main_dlg_test.h"
 
 #include <cctype>
 #include <fcntl.h>
@@ -39,6 +37,7 @@ class CMainDlgTestAccess {
 namespace {
 
 using Access = CMainDlgTestAccess;
+using valdex::test::LocalTime;
 using valdex::test::ReadTextFile;
 using valdex::test::WriteTextFile;
 
@@ -64,31 +63,11 @@ const std::string kShippedFile = "PORT=COM1\r\n"
                                  "LAST_DUMP_TIME_D=2004:06:01:08\r\n"
                                  "#END\r\n";
 
-valdex::CalTime LocalTime(int year, int month, int day, int hour, int minute) {
-    valdex::CalTime time = 0;
-    EXPECT_TRUE(valdex::MakeLocalTime(year, month, day, hour, minute, 0, time));
-    return time;
-}
-
-class MainDlgConfigTest : public testing::Test {
-  protected:
-    std::unique_ptr<CMainDlg> MakeDialog() {
-        MainDlgServices services;
-        services.clock = &m_clock;
-        services.messages = &m_messages;
-        services.serial = std::make_unique<valdex::test::FakeSerialPort>();
-        services.timers = std::make_unique<valdex::test::FakeTimers>();
-        return std::make_unique<CMainDlg>(std::move(services), "");
-    }
-
-    valdex::test::ScopedWorkDir m_dir;
-    valdex::test::FakeClock m_clock;
-    valdex::test::RecordingMessageBoxes m_messages;
-};
+using MainDlgConfigTest = valdex::test::MainDlgTest;
 
 TEST_F(MainDlgConfigTest, ReadTakesTheSettingsAndEachUnitsLastDump) {
     WriteTextFile("valdex4.ini", kShippedFile);
-    auto dlg = MakeDialog();
+    auto dlg = makeDialog();
     ASSERT_TRUE(dlg->ReadConfigFile());
     EXPECT_EQ(Access::portName(*dlg), "COM1");
     EXPECT_EQ(Access::baud(*dlg), 9600);
@@ -105,7 +84,7 @@ TEST_F(MainDlgConfigTest, ReadTakesTheSettingsAndEachUnitsLastDump) {
 }
 
 TEST_F(MainDlgConfigTest, ReadFailsWithoutTheFile) {
-    auto dlg = MakeDialog();
+    auto dlg = makeDialog();
     EXPECT_FALSE(dlg->ReadConfigFile());
 }
 
@@ -114,7 +93,7 @@ TEST_F(MainDlgConfigTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWi
     file.replace(file.find("08:00"), 5, "8:5");
     file.insert(0, "; shop 12, back door\n");
     WriteTextFile("valdex4.ini", file);
-    auto dlg = MakeDialog();
+    auto dlg = makeDialog();
     ASSERT_TRUE(dlg->ReadConfigFile());
     Access::baud(*dlg) = 19200;
 
@@ -124,19 +103,19 @@ TEST_F(MainDlgConfigTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWi
     expected.replace(expected.find("8:5"), 3, "08:05");
     expected.replace(expected.find("BAUD=9600"), 9, "BAUD=19200");
     EXPECT_EQ(ReadTextFile("valdex4.ini"), expected);
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(MainDlgConfigTest, SettingsWriterReportsAMissingFileAndCreatesNone) {
-    auto dlg = MakeDialog();
+    auto dlg = makeDialog();
     dlg->SaveSettingsToConfig();
-    EXPECT_EQ(m_messages.shown, std::vector<std::string>{"Couldn't find valdex4.ini"});
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Couldn't find valdex4.ini"});
     EXPECT_FALSE(valdex::test::FileExists("valdex4.ini"));
 }
 
 TEST_F(MainDlgConfigTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
     WriteTextFile("valdex4.ini", kShippedFile);
-    auto dlg = MakeDialog();
+    auto dlg = makeDialog();
     ASSERT_TRUE(dlg->ReadConfigFile());
     Access::portName(*dlg) = "COM2";
     const int holder = ::open("valdex4.ini", O_RDONLY);
@@ -145,7 +124,7 @@ TEST_F(MainDlgConfigTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
     dlg->SaveSettingsToConfig();
     ::close(holder);
 
-    EXPECT_EQ(m_messages.shown, std::vector<std::string>{"Couldn't find valdex4.ini"});
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Couldn't find valdex4.ini"});
     EXPECT_EQ(ReadTextFile("valdex4.ini"), kShippedFile);
 }
 
@@ -162,7 +141,7 @@ class RunRecordsTest : public MainDlgConfigTest, public testing::WithParamInterf
 TEST_P(RunRecordsTest, ExitRewritesTheDumpedUnitsAndTheUnitsFound) {
     WriteTextFile("valdex4.ini", kShippedFile);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         for (const char* unit = GetParam().units; *unit != '\0'; ++unit) {
             const bool dumped = std::isupper(static_cast<unsigned char>(*unit)) != 0;
             const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(*unit)));

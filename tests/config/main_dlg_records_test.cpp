@@ -1,7 +1,6 @@
-#include "platform/local_time.h"
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "tests/support/calendar.h"
+#include "tests/support/config_file_text.h"
+#include "tests/support/main_dlg_test.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,45 +16,25 @@ class CMainDlgTestAccess {
 namespace {
 
 using Access = CMainDlgTestAccess;
+using valdex::test::ConfigOverrides;
 using valdex::test::FileExists;
+using valdex::test::LocalTime;
 using valdex::test::ReadTextFile;
 using valdex::test::WriteTextFile;
 
-std::string ConfigFile(const std::string& logAll, const std::string& lastDumps) {
-    return "PORT=COM1\r\nBAUD=9600\r\nDATA_BITS=8\r\nPARITY=0\r\nSTOP_BITS=0\r\n"
-           "HANDSHAKING=0\r\nTIMEOUT=200\r\nUNITS_FOUND=ad\r\n"
-           "STORE_HOUR_START=08:00\r\nSTORE_HOUR_END=21:00\r\n"
-           "LOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\nLOG_ALL=" +
-           logAll + "\r\nDEBUG_MODE=0\r\nBOX_VER=2\r\nAUTO_EXIT=0\r\nAUTO_EXIT_INT=30\r\n" +
-           lastDumps + "#END\r\n";
+// The configuration of units a and d, with the activity log on or off and their last dumps.
+std::string ConfigFile(const std::string& logAll, const ConfigOverrides& lastDumps = {}) {
+    ConfigOverrides keys = {{"UNITS_FOUND", "ad"}, {"LOG_ALL", logAll}};
+    keys.insert(keys.end(), lastDumps.begin(), lastDumps.end());
+    return valdex::test::ConfigFileText(keys);
 }
 
-valdex::CalTime LocalTime(int year, int month, int day, int hour, int minute) {
-    valdex::CalTime time = 0;
-    EXPECT_TRUE(valdex::MakeLocalTime(year, month, day, hour, minute, 0, time));
-    return time;
-}
-
-class MainDlgRecordsTest : public testing::Test {
-  protected:
-    std::unique_ptr<CMainDlg> MakeDialog() {
-        MainDlgServices services;
-        services.clock = &m_clock;
-        services.messages = &m_messages;
-        services.serial = std::make_unique<valdex::test::FakeSerialPort>();
-        services.timers = std::make_unique<valdex::test::FakeTimers>();
-        return std::make_unique<CMainDlg>(std::move(services), "");
-    }
-
-    valdex::test::ScopedWorkDir m_dir;
-    valdex::test::FakeClock m_clock;
-    valdex::test::RecordingMessageBoxes m_messages;
-};
+using MainDlgRecordsTest = valdex::test::MainDlgTest;
 
 TEST_F(MainDlgRecordsTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
-    WriteTextFile("valdex4.ini", ConfigFile("0", "LAST_DUMP_TIME_A=2004:05:12:17\r\n"));
+    WriteTextFile("valdex4.ini", ConfigFile("0", {{"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
         dlg->LogText("a\r\n");
     }
@@ -64,16 +43,16 @@ TEST_F(MainDlgRecordsTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
 }
 
 TEST_F(MainDlgRecordsTest, EachStartAppendsItsBanner) {
-    WriteTextFile("valdex4.ini", ConfigFile("1", ""));
-    m_clock.time = LocalTime(2005, 1, 1, 0, 3);
+    WriteTextFile("valdex4.ini", ConfigFile("1"));
+    clock.time = LocalTime(2005, 1, 1, 0, 3);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
         dlg->LogText("first run\r\n");
     }
-    m_clock.time = LocalTime(2005, 2, 1, 10, 20);
+    clock.time = LocalTime(2005, 2, 1, 10, 20);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
     }
     EXPECT_EQ(ReadTextFile("log.all"),
@@ -83,11 +62,11 @@ TEST_F(MainDlgRecordsTest, EachStartAppendsItsBanner) {
 }
 
 TEST_F(MainDlgRecordsTest, LastDumpNoticesFollowTheBannerInLetterOrder) {
-    WriteTextFile("valdex4.ini", ConfigFile("1", "LAST_DUMP_TIME_D=2004:06:01:08\r\n"
-                                                 "LAST_DUMP_TIME_A=2004:05:12:17\r\n"));
-    m_clock.time = LocalTime(2005, 1, 1, 0, 3);
+    WriteTextFile("valdex4.ini", ConfigFile("1", {{"LAST_DUMP_TIME_D", "2004:06:01:08"},
+                                                  {"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
+    clock.time = LocalTime(2005, 1, 1, 0, 3);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
     }
     EXPECT_EQ(ReadTextFile("log.all"),
@@ -97,12 +76,12 @@ TEST_F(MainDlgRecordsTest, LastDumpNoticesFollowTheBannerInLetterOrder) {
 }
 
 TEST_F(MainDlgRecordsTest, ReadFailsWhileAnotherProcessHoldsTheLog) {
-    WriteTextFile("valdex4.ini", ConfigFile("1", ""));
+    WriteTextFile("valdex4.ini", ConfigFile("1"));
     WriteTextFile("log.all", "earlier\r\n");
     const int holder = ::open("log.all", O_WRONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         EXPECT_FALSE(dlg->ReadConfigFile());
     }
     ::close(holder);
@@ -110,10 +89,10 @@ TEST_F(MainDlgRecordsTest, ReadFailsWhileAnotherProcessHoldsTheLog) {
 }
 
 TEST_F(MainDlgRecordsTest, LogSwitchedOnDuringTheRunOpensWithItsBanner) {
-    WriteTextFile("valdex4.ini", ConfigFile("0", ""));
-    m_clock.time = LocalTime(2005, 1, 1, 9, 15);
+    WriteTextFile("valdex4.ini", ConfigFile("0"));
+    clock.time = LocalTime(2005, 1, 1, 9, 15);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
         dlg->LogText("before\r\n");
         Access::logAll(*dlg) = true;
@@ -125,10 +104,10 @@ TEST_F(MainDlgRecordsTest, LogSwitchedOnDuringTheRunOpensWithItsBanner) {
 }
 
 TEST_F(MainDlgRecordsTest, LogSwitchedOffDuringTheRunStopsTheWrites) {
-    WriteTextFile("valdex4.ini", ConfigFile("1", ""));
-    m_clock.time = LocalTime(2005, 1, 1, 9, 15);
+    WriteTextFile("valdex4.ini", ConfigFile("1"));
+    clock.time = LocalTime(2005, 1, 1, 9, 15);
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         ASSERT_TRUE(dlg->ReadConfigFile());
         dlg->LogText("kept\r\n");
         Access::logAll(*dlg) = false;
@@ -142,7 +121,7 @@ TEST_F(MainDlgRecordsTest, LogSwitchedOffDuringTheRunStopsTheWrites) {
 TEST_F(MainDlgRecordsTest, ErrorFileHoldsTheRunsTextWithoutALineEnd) {
     WriteTextFile("error.txt", "an older and longer error text\r\n");
     {
-        auto dlg = MakeDialog();
+        auto dlg = makeDialog();
         Access::errorText(*dlg) = "Failed to Open Port: COM3";
     }
     EXPECT_EQ(ReadTextFile("error.txt"), "Failed to Open Port: COM3");

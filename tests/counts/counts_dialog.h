@@ -1,9 +1,7 @@
 #pragma once
 
-#include "platform/local_time.h"
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "tests/support/calendar.h"
+#include "tests/support/main_dlg_test.h"
 
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
@@ -31,23 +29,12 @@ class CMainDlgTestAccess {
 
 namespace valdex::test {
 
-inline CalTime LocalTime(int year, int month, int day, int hour, int minute) {
-    CalTime time = 0;
-    EXPECT_TRUE(MakeLocalTime(year, month, day, hour, minute, 0, time));
-    return time;
-}
-
 // A dialog in a scratch working folder, with the PC clock at 2006-03-01 12:00.
-class CountsDialogTest : public ::testing::Test {
+class CountsDialogTest : public MainDlgTest {
   protected:
     void SetUp() override {
-        m_clock.time = LocalTime(2006, 3, 1, 12, 0);
-        MainDlgServices services;
-        services.clock = &m_clock;
-        services.messages = &m_messages;
-        services.serial = std::make_unique<FakeSerialPort>();
-        services.timers = std::make_unique<FakeTimers>();
-        m_dlg = std::make_unique<CMainDlg>(std::move(services), "");
+        clock.time = LocalTime(2006, 3, 1, 12, 0);
+        m_dlg = makeDialog();
     }
 
     CMainDlg& dlg() { return *m_dlg; }
@@ -60,10 +47,6 @@ class CountsDialogTest : public ::testing::Test {
         return end == std::string::npos ? log : log.substr(end + bannerEnd.size());
     }
 
-    // Destroyed in reverse: the dialog goes first, while its working folder still exists.
-    ScopedWorkDir m_workDir;
-    FakeClock m_clock;
-    RecordingMessageBoxes m_messages;
     std::unique_ptr<CMainDlg> m_dlg;
 };
 

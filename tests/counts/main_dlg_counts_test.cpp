@@ -118,7 +118,7 @@ class PcYearTest : public CountsDialogTest, public ::testing::WithParamInterface
 
 // 2004 is a leap year: with the PC in 2005 the hour before 1 January is on day 365.
 TEST_P(PcYearTest, ShiftAcrossNewYearUsesThePcClock) {
-    m_clock.time = LocalTime(GetParam().pcYear, 6, 1, 12, 0);
+    clock.time = LocalTime(GetParam().pcYear, 6, 1, 12, 0);
     DumpEntry entry{0, 0, 7, false};
     dlg().ShiftEntryHours(-1, entry);
     EXPECT_EQ(entry.day, GetParam().expectedDay);
@@ -127,10 +127,10 @@ TEST_P(PcYearTest, ShiftAcrossNewYearUsesThePcClock) {
 }
 
 TEST_P(PcYearTest, ZeroHoursFilledBeforeNewYearUseThePcClock) {
-    m_clock.time = LocalTime(GetParam().pcYear, 1, 1, 2, 0);
+    clock.time = LocalTime(GetParam().pcYear, 1, 1, 2, 0);
     Access::UnitFound(dlg(), 'a');
     Access::boxVersion(dlg()) = "1";
-    Access::SetDumpTimes(dlg(), 'a', m_clock.time - 4 * 3600, m_clock.time);
+    Access::SetDumpTimes(dlg(), 'a', clock.time - 4 * 3600, clock.time);
     std::string output;
     dlg().CorrectDump(DumpText({{0, 5, false, 0}, {1, 6, false, 0}}), output);
     const int day = GetParam().expectedDay;

@@ -18,7 +18,7 @@ class SaveUnitDataTest : public CountsDialogTest {
     void CorrectAndSave(char letter, const std::string& dumpText, int hoursSinceLastDump) {
         Access::UnitFound(dlg(), letter);
         Access::boxVersion(dlg()) = "1";
-        Access::SetDumpTimes(dlg(), letter, m_clock.time - hoursSinceLastDump * 3600, m_clock.time);
+        Access::SetDumpTimes(dlg(), letter, clock.time - hoursSinceLastDump * 3600, clock.time);
         std::string finalText;
         dlg().CorrectDump(dumpText, finalText);
         dlg().SaveUnitData(letter, finalText);
@@ -61,7 +61,7 @@ TEST_F(SaveUnitDataTest, ReadOnlyFileStaysUnchangedAndTheTraceStillGetsTheBlock)
     EXPECT_EQ(ReadTextFile("b.txt"), "earlier run\r\n");
     EXPECT_EQ(dlg().traceText(), Block("new data\r\n"));
     EXPECT_EQ(dlg().errorText(), "");
-    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(SaveUnitDataTest, EachSaveAppendsItsOwnBlockToTheTrace) {

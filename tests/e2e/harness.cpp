@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "tests/support/config_file_text.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,40 +49,9 @@ ProcessSpec Valdex4Spec(const std::string& workDir, std::vector<std::string> arg
 }
 
 std::string Valdex4IniText(const std::string& port, const IniValues& overrides) {
-    IniValues lines = {
-        {"PORT", port},
-        {"BAUD", "9600"},
-        {"DATA_BITS", "8"},
-        {"PARITY", "0"},
-        {"STOP_BITS", "0"},
-        {"HANDSHAKING", "0"},
-        {"TIMEOUT", "200"},
-        {"UNITS_FOUND", ""},
-        {"STORE_HOUR_START", "08:00"},
-        {"STORE_HOUR_END", "21:00"},
-        {"LOG_NON_STORE_HOUR_ENTRANCE", "0"},
-        {"LOG_ERROR", "1"},
-        {"LOG_ALL", "1"},
-        {"DEBUG_MODE", "0"},
-        {"BOX_VER", "1"},
-        {"AUTO_EXIT", "0"},
-        {"AUTO_EXIT_INT", "30"},
-    };
-    for (const auto& [key, value] : overrides) {
-        bool replaced = false;
-        for (auto& line : lines) {
-            if (line.first == key) {
-                line.second = value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
-            lines.emplace_back(key, value);
-    }
-    std::string text;
-    for (const auto& [key, value] : lines)
-        text.append(key).append("=").append(value).append("\r\n");
-    return text + "#END\r\n";
+    IniValues lines = {{"PORT", port}, {"LOG_ALL", "1"}, {"BOX_VER", "1"}};
+    lines.insert(lines.end(), overrides.begin(), overrides.end());
+    return test::ConfigFileText(lines);
 }
 
 bool WriteValdex4Ini(const std::string& folder, const std::string& port,

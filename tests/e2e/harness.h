@@ -127,9 +127,8 @@ class Doorsim final {
 
 using IniValues = std::vector<std::pair<std::string, std::string>>;
 
-// valdex4.ini text: the default settings with PORT=port, each override replacing its key's value
-// or, for a key not among the defaults (LAST_DUMP_TIME_A...), added before #END. Keys are given
-// without "="; lines end in CR LF.
+// valdex4.ini text as ConfigFileText makes it, with PORT=port, the activity log on and box
+// version 1 for the simulator's units, then the overrides. Keys are given without "=".
 std::string Valdex4IniText(const std::string& port, const IniValues& overrides = {});
 bool WriteValdex4Ini(const std::string& folder, const std::string& port,
                      const IniValues& overrides = {});

@@ -1,7 +1,6 @@
 #include "platform/local_time.h"
-#include "tests/support/fakes.h"
-#include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "tests/support/config_file_text.h"
+#include "tests/support/main_dlg_test.h"
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -20,36 +19,15 @@ class CMainDlgTestAccess {
 
 namespace {
 
-using valdex::test::FakeClock;
-using valdex::test::FakeSerialPort;
-using valdex::test::FakeTimers;
-using valdex::test::RecordingMessageBoxes;
-
-std::string ConfigText(const std::string& unitsKnown) {
-    return "PORT=COM1\r\nBAUD=9600\r\nDATA_BITS=8\r\nPARITY=0\r\nSTOP_BITS=0\r\nHANDSHAKING=0\r\n"
-           "TIMEOUT=200\r\nUNITS_FOUND=" +
-           unitsKnown +
-           "\r\nSTORE_HOUR_START=08:00\r\nSTORE_HOUR_END=21:00\r\n"
-           "LOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\nLOG_ALL=0\r\nDEBUG_MODE=0\r\n"
-           "BOX_VER=1\r\nAUTO_EXIT=0\r\nAUTO_EXIT_INT=30\r\n#END\r\n";
-}
-
 // The main window driven through a serial line and timers held in memory.
-class PollRunTest : public ::testing::Test {
+class PollRunTest : public valdex::test::MainDlgTest {
   protected:
     void start(const std::string& unitsKnown, const std::string& commandLine = "") {
-        valdex::test::WriteTextFile("valdex4.ini", ConfigText(unitsKnown));
+        valdex::test::WriteTextFile(
+            "valdex4.ini",
+            valdex::test::ConfigFileText({{"UNITS_FOUND", unitsKnown}, {"BOX_VER", "1"}}));
         ASSERT_TRUE(valdex::MakeLocalTime(2005, 1, 1, 0, 3, 0, clock.time));
-        MainDlgServices services;
-        services.clock = &clock;
-        services.messages = &messages;
-        auto serialPort = std::make_unique<FakeSerialPort>();
-        auto fakeTimers = std::make_unique<FakeTimers>();
-        serial = serialPort.get();
-        timers = fakeTimers.get();
-        services.serial = std::move(serialPort);
-        services.timers = std::move(fakeTimers);
-        dialog = std::make_unique<CMainDlg>(std::move(services), commandLine);
+        dialog = makeDialog(commandLine);
         ASSERT_TRUE(dialog->OnInitDialog());
     }
 
@@ -66,11 +44,6 @@ class PollRunTest : public ::testing::Test {
         return dialog->tree()->topLevelItem(0)->child(index);
     }
 
-    valdex::test::ScopedWorkDir workDir;
-    FakeClock clock;
-    RecordingMessageBoxes messages;
-    FakeSerialPort* serial = nullptr;
-    FakeTimers* timers = nullptr;
     std::unique_ptr<CMainDlg> dialog;
 };
 
@@ -170,19 +143,13 @@ TEST_F(PollRunTest, RunThatFindsNothingReportsWithoutTreeItem) {
 }
 
 TEST_F(PollRunTest, PortFailureLeavesTheRunIdle) {
-    valdex::test::WriteTextFile("valdex4.ini", ConfigText(""));
-    MainDlgServices services;
-    services.clock = &clock;
-    services.messages = &messages;
-    auto serialPort = std::make_unique<FakeSerialPort>();
-    serialPort->openResult = valdex::kSerialOpenFailed;
-    services.serial = std::move(serialPort);
-    services.timers = std::make_unique<FakeTimers>();
-    CMainDlg failed(std::move(services), "");
-    ASSERT_TRUE(failed.OnInitDialog());
+    valdex::test::WriteTextFile("valdex4.ini", valdex::test::ConfigFileText());
+    dialog = makeDialog();
+    serial->openResult = valdex::kSerialOpenFailed;
+    ASSERT_TRUE(dialog->OnInitDialog());
 
-    EXPECT_EQ(failed.state(), PollState::Idle);
-    EXPECT_EQ(failed.errorText(), "Failed to Open Port: COM1");
+    EXPECT_EQ(dialog->state(), PollState::Idle);
+    EXPECT_EQ(dialog->errorText(), "Failed to Open Port: COM1");
     ASSERT_EQ(messages.shown.size(), 1U);
     EXPECT_EQ(messages.shown[0], "Failed to Open Port: COM1");
 }

@@ -50,8 +50,8 @@ namespace {
 
 using valdex::FindControl;
 using valdex::SettingsSheet;
+using valdex::test::ConfigFileText;
 using valdex::test::ReadTextFile;
-using valdex::test::SettingsConfigText;
 
 constexpr int kOptionsTab = 0;
 constexpr int kCommunicationTab = 1;
@@ -71,11 +71,6 @@ constexpr int kDebugModeCheck = 1023;
 constexpr int kBoxVersionCombo = 1015;
 constexpr int kAutoExitMinBox = 1007;
 constexpr int kAutoExitCheck = 1025;
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
 
 template <typename Control>
 Control* ComControl(SettingsSheet& sheet, int id) {
@@ -200,10 +195,8 @@ TEST_F(SettingsSheetTest, SamePortTakesNewLineSettingsWithoutReopeningAndSavesTh
     EXPECT_EQ(serial->lastLine, (std::vector<int>{19200, 7, 2, 2}));
     EXPECT_EQ(serial->lastHandshaking, 0);
     EXPECT_EQ(configFile(),
-              Replaced(Replaced(Replaced(Replaced(SettingsConfigText(), "BAUD=9600", "BAUD=19200"),
-                                         "DATA_BITS=8", "DATA_BITS=7"),
-                                "PARITY=0", "PARITY=2"),
-                       "STOP_BITS=0", "STOP_BITS=2"));
+              ConfigFileText(
+                  {{"BAUD", "19200"}, {"DATA_BITS", "7"}, {"PARITY", "2"}, {"STOP_BITS", "2"}}));
 }
 
 TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsCodes) {
@@ -283,15 +276,15 @@ TEST_F(SettingsSheetTest, AfterAFailedStartTheSamePortIsNotReopenedButAnotherIs)
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(serial->openCalls, std::vector<std::string>{"COM2"});
     EXPECT_EQ(serial->lastLine, (std::vector<int>{9600, 8, 0, 0}));
-    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "PORT=COM1", "PORT=COM2"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"PORT", "COM2"}}));
 }
 
 TEST_F(SettingsSheetTest, TimeoutOutOfRangeIsRefusedOnlyOnceItsPageWasOpened) {
-    start(SettingsConfigText("6000"));
+    start(ConfigFileText({{"TIMEOUT", "6000"}}));
     runSettings(ClickOk);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(held().timeoutMs, 6000);
-    EXPECT_EQ(configFile(), SettingsConfigText("6000"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"TIMEOUT", "6000"}}));
 
     runSettings([this](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
@@ -306,7 +299,7 @@ TEST_F(SettingsSheetTest, TimeoutOutOfRangeIsRefusedOnlyOnceItsPageWasOpened) {
         ClickOk(sheet);
     });
     EXPECT_EQ(held().timeoutMs, 5000);
-    EXPECT_EQ(configFile(), SettingsConfigText("5000"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"TIMEOUT", "5000"}}));
 }
 
 TEST_F(SettingsSheetTest, EditBoxWithoutAWholeNumberKeepsThePageOpen) {
@@ -325,7 +318,7 @@ TEST_F(SettingsSheetTest, EditBoxWithoutAWholeNumberKeepsThePageOpen) {
 }
 
 TEST_F(SettingsSheetTest, AutoExitMinutesAreValidatedEvenWhenAutoExitIsOff) {
-    start(SettingsConfigText("200", "0"));
+    start(ConfigFileText({{"AUTO_EXIT_INT", "0"}}));
     runSettings([this](SettingsSheet& sheet) {
         EXPECT_FALSE(OptionsControl<QCheckBox>(sheet, kAutoExitCheck)->isChecked());
         ClickOk(sheet);
@@ -339,7 +332,7 @@ TEST_F(SettingsSheetTest, AutoExitMinutesAreValidatedEvenWhenAutoExitIsOff) {
     });
     EXPECT_EQ(held().autoExitMin, 600);
     EXPECT_FALSE(held().autoExit);
-    EXPECT_EQ(configFile(), SettingsConfigText("200", "600"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"AUTO_EXIT_INT", "600"}}));
 }
 
 TEST_F(SettingsSheetTest, BoxVersionTextCountsAsTyped) {
@@ -350,7 +343,7 @@ TEST_F(SettingsSheetTest, BoxVersionTextCountsAsTyped) {
         ClickOk(sheet);
     });
     EXPECT_EQ(held().boxVersion, "3");
-    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "BOX_VER=2", "BOX_VER=3"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"BOX_VER", "3"}}));
 }
 
 TEST_F(SettingsSheetTest, BoxVersionShowsTheFirstEntryItBeginsOrElseItsText) {
@@ -360,7 +353,7 @@ TEST_F(SettingsSheetTest, BoxVersionShowsTheFirstEntryItBeginsOrElseItsText) {
         const char* text;
     } rows[] = {{"2", 1, "2"}, {"1", 0, "1"}, {"7", -1, "7"}, {"12", -1, "12"}};
     for (const auto& row : rows) {
-        start(Replaced(SettingsConfigText(), "BOX_VER=2", std::string("BOX_VER=") + row.held));
+        start(ConfigFileText({{"BOX_VER", row.held}}));
         runSettings([&](SettingsSheet& sheet) {
             QComboBox* box = OptionsControl<QComboBox>(sheet, kBoxVersionCombo);
             EXPECT_EQ(box->currentIndex(), row.index) << row.held;
@@ -392,12 +385,11 @@ TEST_F(SettingsSheetTest, SecondOpeningShowsTheValuesAcceptedTheFirstTime) {
         EXPECT_EQ(ComControl<QComboBox>(sheet, kPortList)->currentText(), "COM1");
         EXPECT_EQ(ComControl<QLineEdit>(sheet, kTimeoutBox)->text(), "500");
     });
-    EXPECT_EQ(configFile(), Replaced(Replaced(Replaced(Replaced(SettingsConfigText("500"),
-                                                                "STORE_HOUR_START=08:00",
-                                                                "STORE_HOUR_START=07:30"),
-                                                       "DEBUG_MODE=0", "DEBUG_MODE=1"),
-                                              "BAUD=9600", "BAUD=115200"),
-                                     "HANDSHAKING=0", "HANDSHAKING=1"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"TIMEOUT", "500"},
+                                            {"STORE_HOUR_START", "07:30"},
+                                            {"DEBUG_MODE", "1"},
+                                            {"BAUD", "115200"},
+                                            {"HANDSHAKING", "1"}}));
 }
 
 TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
@@ -409,7 +401,7 @@ TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
     });
     EXPECT_EQ(held().portName, "/dev/pts/42");
     EXPECT_EQ(serial->openCalls, std::vector<std::string>{"/dev/pts/42"});
-    EXPECT_EQ(configFile(), Replaced(SettingsConfigText(), "PORT=COM1", "PORT=/dev/pts/42"));
+    EXPECT_EQ(configFile(), ConfigFileText({{"PORT", "/dev/pts/42"}}));
 
     runSettings([](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
@@ -420,7 +412,7 @@ TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
 }
 
 TEST_F(SettingsSheetTest, PortNameThatMatchesNoEntryShowsNoSelectionAndGivesCom0) {
-    start(Replaced(SettingsConfigText(), "PORT=COM1", "PORT=com1"));
+    start(ConfigFileText({{"PORT", "com1"}}));
     serial->openResult = valdex::kSerialOpenFailed;
     runSettings([](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
@@ -440,8 +432,7 @@ TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
     int slave = -1;
     char slaveName[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
-    valdex::test::WriteTextFile("valdex4.ini", Replaced(SettingsConfigText(), "PORT=COM1",
-                                                        std::string("PORT=") + slaveName));
+    valdex::test::WriteTextFile("valdex4.ini", ConfigFileText({{"PORT", slaveName}}));
     valdex::test::FakeClock clock;
     valdex::test::RecordingMessageBoxes messages;
     {
