@@ -4,6 +4,8 @@
 
 namespace valdex {
 
-CalTime SystemClock::now() const { return static_cast<CalTime>(std::time(nullptr)); }
+CalTime SystemClock::now() const {
+    return static_cast<CalTime>(std::time(nullptr));
+}
 
 } // namespace valdex

@@ -9,13 +9,13 @@ using CalTime = std::int64_t;
 
 // The computer's clock, read through one interface so tests can choose the date.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual CalTime now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     CalTime now() const override;
 };
 

@@ -10,7 +10,7 @@ namespace valdex {
 namespace {
 
 class FdGuard final {
-public:
+  public:
     explicit FdGuard(int fd) : m_fd(fd) {}
     ~FdGuard() {
         if (m_fd >= 0)
@@ -20,11 +20,13 @@ public:
     FdGuard& operator=(const FdGuard&) = delete;
     int get() const { return m_fd; }
 
-private:
+  private:
     int m_fd;
 };
 
-bool LockExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+bool LockExclusive(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -102,7 +104,9 @@ bool RewriteFileSafely(const std::string& path, std::string_view contents) {
     return true;
 }
 
-AppendOnlyFile::~AppendOnlyFile() { close(); }
+AppendOnlyFile::~AppendOnlyFile() {
+    close();
+}
 
 bool AppendOnlyFile::open(const std::string& path) {
     close();
@@ -117,7 +121,9 @@ bool AppendOnlyFile::open(const std::string& path) {
     return true;
 }
 
-bool AppendOnlyFile::append(std::string_view text) { return isOpen() && WriteAll(m_fd, text); }
+bool AppendOnlyFile::append(std::string_view text) {
+    return isOpen() && WriteAll(m_fd, text);
+}
 
 void AppendOnlyFile::close() {
     if (m_fd >= 0)

@@ -17,7 +17,7 @@ bool RewriteFileSafely(const std::string& path, std::string_view contents);
 
 // A file kept open for appending under an exclusive lock (the activity log).
 class AppendOnlyFile final {
-public:
+  public:
     AppendOnlyFile() = default;
     ~AppendOnlyFile();
     AppendOnlyFile(const AppendOnlyFile&) = delete;
@@ -29,7 +29,7 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
-private:
+  private:
     int m_fd = -1;
 };
 

@@ -6,7 +6,7 @@ namespace valdex {
 
 // Message boxes with an OK button only. Tests replace them with a recorder.
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     virtual void show(const std::string& text) = 0;
 };

@@ -9,11 +9,11 @@ namespace valdex {
 // QMessageBox captioned with the executable's name. Without a display (offscreen), the text goes
 // to standard error and the call returns at once, so an unattended run never waits for a click.
 class QtMessageBoxes final : public MessageBoxes {
-public:
+  public:
     void setParent(QWidget* parent) { m_parent = parent; }
     void show(const std::string& text) override;
 
-private:
+  private:
     QWidget* m_parent = nullptr;
 };
 

@@ -40,7 +40,9 @@ QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::handleError);
 }
 
-QtSerialPort::~QtSerialPort() { close(); }
+QtSerialPort::~QtSerialPort() {
+    close();
+}
 
 int QtSerialPort::open(const std::string& name) {
     close();
@@ -99,7 +101,9 @@ void QtSerialPort::close() {
         m_port.close();
 }
 
-bool QtSerialPort::isOpen() const { return m_port.isOpen(); }
+bool QtSerialPort::isOpen() const {
+    return m_port.isOpen();
+}
 
 // Notifications are delivered from the event loop, one at a time, and repeated while bytes are
 // left over, so a handler that reads at most 4096 bytes (or shows a modal box) strands nothing.

@@ -13,7 +13,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QtSerialPort)
 
-public:
+  public:
     explicit QtSerialPort(QObject* parent = nullptr);
     ~QtSerialPort() override;
 
@@ -25,7 +25,7 @@ public:
     void close() override;
     bool isOpen() const override;
 
-private:
+  private:
     void handleReadyRead();
     void handleError(QSerialPort::SerialPortError error);
     void postEvent();

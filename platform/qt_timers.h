@@ -14,14 +14,14 @@ class QtTimers final : public QObject, public Timers {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QtTimers)
 
-public:
+  public:
     explicit QtTimers(QObject* parent = nullptr) : QObject(parent) {}
 
     void start(int id, int periodMs) override;
     void stop(int id) override;
     bool isActive(int id) const override;
 
-private:
+  private:
     std::map<int, std::unique_ptr<QTimer>> m_timers;
 };
 

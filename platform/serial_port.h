@@ -8,7 +8,7 @@ namespace valdex {
 // The serial line as the poll run uses it. Every operation returns 0 on success or an error
 // code; reads never wait.
 class SerialPort {
-public:
+  public:
     // Event flags of a notification; bit 0 means characters were received.
     static constexpr unsigned kCharactersReceived = 0x0001;
     static constexpr int kReadBufferSize = 4096;

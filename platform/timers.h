@@ -6,7 +6,7 @@ namespace valdex {
 
 // Window-style timers addressed by id: starting an id that runs restarts it with the new period.
 class Timers {
-public:
+  public:
     virtual ~Timers() = default;
     virtual void start(int id, int periodMs) = 0;
     virtual void stop(int id) = 0;

@@ -12,10 +12,10 @@ class CAboutDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CAboutDlg)
 
-public:
+  public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
-private:
+  private:
     std::unique_ptr<Ui::CAboutDlg> m_ui;
 };

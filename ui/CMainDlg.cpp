@@ -28,7 +28,9 @@ QString FromLatin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToLatin1(const QString& text) { return text.toLatin1().toStdString(); }
+std::string ToLatin1(const QString& text) {
+    return text.toLatin1().toStdString();
+}
 
 // The pane shows lines with '\n'; the member holds the CR LF text the program works with.
 QString ForDisplay(const std::string& text) {
@@ -115,8 +117,8 @@ bool CMainDlg::OnInitDialog() {
     if (m_autoExit) {
         // Periods past the largest int cannot be timed; they are clamped to it.
         const long long periodMs = static_cast<long long>(m_autoExitMin) * 60000LL;
-        m_timers->start(kAutoExitTimer, static_cast<int>(std::clamp(periodMs, 0LL,
-                                                                    static_cast<long long>(INT_MAX))));
+        m_timers->start(kAutoExitTimer, static_cast<int>(std::clamp(
+                                            periodMs, 0LL, static_cast<long long>(INT_MAX))));
     }
     return true;
 }
@@ -154,8 +156,8 @@ void CMainDlg::UpdateData(bool fromControls) {
     if (fromControls) {
         m_commandText = ToLatin1(m_ui->commandEdit->text());
         if (m_traceEdited) {
-            m_traceText = ToLatin1(m_ui->traceEdit->toPlainText().replace(
-                QLatin1Char('\n'), QLatin1String("\r\n")));
+            m_traceText = ToLatin1(
+                m_ui->traceEdit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
             m_traceShown = m_traceText.size();
             m_traceEdited = false;
         }
@@ -191,9 +193,13 @@ void CMainDlg::refreshTextFields() {
     bar->setValue(bar->maximum());
 }
 
-void CMainDlg::enableSettingsButton() { m_ui->settingsButton->setEnabled(true); }
+void CMainDlg::enableSettingsButton() {
+    m_ui->settingsButton->setEnabled(true);
+}
 
-void CMainDlg::enableLoopbackButton() { m_ui->loopbackButton->setEnabled(true); }
+void CMainDlg::enableLoopbackButton() {
+    m_ui->loopbackButton->setEnabled(true);
+}
 
 void CMainDlg::postQuit() {
     QMetaObject::invokeMethod(

@@ -45,7 +45,7 @@ class CMainDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMainDlg)
 
-public:
+  public:
     static constexpr int kResponseTimer = 1000;
     static constexpr int kAutoExitTimer = 888;
 
@@ -110,11 +110,11 @@ public:
     // The image index a tree item was inserted with (-1 for no item).
     static int TreeItemImage(const QTreeWidgetItem* item);
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     friend class CMainDlgTestAccess;
 
     // ui/ : window helpers

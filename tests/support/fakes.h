@@ -13,13 +13,13 @@
 namespace valdex::test {
 
 class FakeClock final : public Clock {
-public:
+  public:
     CalTime now() const override { return time; }
     CalTime time = 0;
 };
 
 class RecordingMessageBoxes final : public MessageBoxes {
-public:
+  public:
     void show(const std::string& text) override { shown.push_back(text); }
     std::vector<std::string> shown;
 };
@@ -27,7 +27,7 @@ public:
 // A serial line held in memory: writes are recorded, deliver() makes bytes arrive and sends the
 // notification as the real adapter does.
 class FakeSerialPort final : public SerialPort {
-public:
+  public:
     int open(const std::string& name) override;
     int setLine(int baud, int dataBits, int parity, int stopBits) override;
     int setHandshaking(int mode) override;
@@ -49,13 +49,13 @@ public:
     std::string written;
     std::vector<std::string> openCalls;
 
-private:
+  private:
     std::deque<std::string> m_pending;
 };
 
 // Timers that fire only when a test says so.
 class FakeTimers final : public Timers {
-public:
+  public:
     void start(int id, int periodMs) override { periods[id] = periodMs; }
     void stop(int id) override { periods.erase(id); }
     bool isActive(int id) const override { return periods.count(id) != 0; }

@@ -7,7 +7,7 @@ namespace valdex::test {
 // A fresh folder that becomes the working directory for the life of the object, because the
 // program's files all live in its working directory.
 class ScopedWorkDir final {
-public:
+  public:
     ScopedWorkDir();
     ~ScopedWorkDir();
     ScopedWorkDir(const ScopedWorkDir&) = delete;
@@ -15,7 +15,7 @@ public:
 
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
     std::string m_previous;
 };
