@@ -455,11 +455,11 @@ TEST(DoorsimStart, RefusesToReplaceAFileThatIsNoLink) {
     ScratchFolder folder;
     const std::string path = folder.File("tty");
     ASSERT_TRUE(WriteFile(path, "keep"));
-    ProcessSpec spec;
-    spec.program = kDoorsimPath;
-    spec.args = {"--link", path};
+    ProcessSpec launch;
+    launch.program = kDoorsimPath;
+    launch.args = {"--link", path};
 
-    const ProcessResult result = RunProcess(spec, kPatience);
+    const ProcessResult result = RunProcess(launch, kPatience);
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.stderrText.find("is not a symlink"), std::string::npos) << result.stderrText;
@@ -482,15 +482,15 @@ class BadStart : public ::testing::TestWithParam<BadStartCase> {};
 TEST_P(BadStart, ExitsWith2AndSaysWhy) {
     const BadStartCase& row = GetParam();
     ScratchFolder folder;
-    ProcessSpec spec;
-    spec.program = kDoorsimPath;
+    ProcessSpec launch;
+    launch.program = kDoorsimPath;
     if (*row.scenario) {
         ASSERT_TRUE(WriteFile(folder.File("scenario"), row.scenario));
-        spec.args = {"--scenario", folder.File("scenario")};
+        launch.args = {"--scenario", folder.File("scenario")};
     }
-    spec.args.insert(spec.args.end(), row.args.begin(), row.args.end());
+    launch.args.insert(launch.args.end(), row.args.begin(), row.args.end());
 
-    const ProcessResult result = RunProcess(spec, kPatience);
+    const ProcessResult result = RunProcess(launch, kPatience);
 
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.stdoutText, "") << "no line is opened";

@@ -40,12 +40,12 @@ bool FileExists(const std::string& path) {
 }
 
 ProcessSpec Valdex4Spec(const std::string& workDir, std::vector<std::string> args) {
-    ProcessSpec spec;
-    spec.program = kValdex4Path;
-    spec.args = std::move(args);
-    spec.workDir = workDir;
-    spec.env = {{"QT_QPA_PLATFORM", "offscreen"}};
-    return spec;
+    ProcessSpec launch;
+    launch.program = kValdex4Path;
+    launch.args = std::move(args);
+    launch.workDir = workDir;
+    launch.env = {{"QT_QPA_PLATFORM", "offscreen"}};
+    return launch;
 }
 
 std::string Valdex4IniText(const std::string& port, const IniValues& overrides) {

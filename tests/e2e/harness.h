@@ -67,7 +67,7 @@ class ChildProcess final {
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Start(const ProcessSpec& spec, std::string& error);
+    bool Start(const ProcessSpec& launch, std::string& error);
     // The first line of standard output, without its line end; false if none comes in time.
     bool ReadFirstLine(std::string& line, milliseconds timeout);
     // Waits up to timeout for the exit, then kills the whole group and reports timedOut. The CPU
@@ -89,7 +89,7 @@ class ChildProcess final {
     std::chrono::steady_clock::time_point m_startedAt;
 };
 
-ProcessResult RunProcess(const ProcessSpec& spec, milliseconds timeout);
+ProcessResult RunProcess(const ProcessSpec& launch, milliseconds timeout);
 
 // valdex4 in workDir without a display (QT_QPA_PLATFORM=offscreen).
 ProcessSpec Valdex4Spec(const std::string& workDir, std::vector<std::string> args = {});

@@ -19,13 +19,13 @@ bool Doorsim::Start(const std::string& scenarioText, const std::vector<std::stri
     const std::string scenario = m_folder.File("scenario");
     if (!WriteFile(scenario, scenarioText))
         return false;
-    ProcessSpec spec;
-    spec.program = kDoorsimPath;
-    spec.args = {"--scenario", scenario, "--stats", m_folder.File("calls")};
-    spec.args.insert(spec.args.end(), extraArgs.begin(), extraArgs.end());
-    spec.stderrFile = m_folder.File("doorsim.log");
+    ProcessSpec launch;
+    launch.program = kDoorsimPath;
+    launch.args = {"--scenario", scenario, "--stats", m_folder.File("calls")};
+    launch.args.insert(launch.args.end(), extraArgs.begin(), extraArgs.end());
+    launch.stderrFile = m_folder.File("doorsim.log");
     std::string error;
-    if (!m_process.Start(spec, error))
+    if (!m_process.Start(launch, error))
         return false;
     if (m_process.ReadFirstLine(m_slavePath, kStartTimeout))
         return true;

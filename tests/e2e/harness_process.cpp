@@ -17,26 +17,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> CommandLine(const ProcessSpec& spec) {
+std::vector<std::string> CommandLine(const ProcessSpec& launch) {
     std::vector<std::string> words;
-    if (!spec.fakeTime.empty())
-        words = {"faketime", spec.fakeTime};
-    words.push_back(spec.program);
-    words.insert(words.end(), spec.args.begin(), spec.args.end());
+    if (!launch.fakeTime.empty())
+        words = {"faketime", launch.fakeTime};
+    words.push_back(launch.program);
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
     return words;
 }
 
-std::vector<std::string> Environment(const ProcessSpec& spec) {
+std::vector<std::string> Environment(const ProcessSpec& launch) {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
         bool overridden = false;
-        for (const auto& [name, value] : spec.env)
+        for (const auto& [name, value] : launch.env)
             overridden = overridden || text.rfind(name + "=", 0) == 0;
         if (!overridden)
             entries.push_back(text);
     }
-    for (const auto& [name, value] : spec.env)
+    for (const auto& [name, value] : launch.env)
         entries.push_back(std::string(name).append("=").append(value));
     return entries;
 }
@@ -104,20 +104,20 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::Start(const ProcessSpec& spec, std::string& error) {
-    std::vector<std::string> words = CommandLine(spec);
-    std::vector<std::string> environment = Environment(spec);
+bool ChildProcess::Start(const ProcessSpec& launch, std::string& error) {
+    std::vector<std::string> words = CommandLine(launch);
+    std::vector<std::string> environment = Environment(launch);
     std::vector<char*> argv = Pointers(words);
     std::vector<char*> envp = Pointers(environment);
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int errFile =
-        spec.stderrFile.empty()
+        launch.stderrFile.empty()
             ? -1
-            : ::open(spec.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            : ::open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (input < 0 || pipe2(out, O_CLOEXEC) != 0 ||
-        (spec.stderrFile.empty() ? pipe2(err, O_CLOEXEC) != 0 : errFile < 0)) {
+        (launch.stderrFile.empty() ? pipe2(err, O_CLOEXEC) != 0 : errFile < 0)) {
         error = std::string("cannot set up the child's files: ") + std::strerror(errno);
         CloseBoth(out);
         CloseBoth(err);
@@ -128,7 +128,7 @@ bool ChildProcess::Start(const ProcessSpec& spec, std::string& error) {
     if (m_pid == 0) {
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM); // no stray simulator when a test binary is killed
-        if (!spec.workDir.empty() && chdir(spec.workDir.c_str()) != 0)
+        if (!launch.workDir.empty() && chdir(launch.workDir.c_str()) != 0)
             _exit(127);
         dup2(input, 0);
         dup2(out[1], 1);
@@ -235,10 +235,10 @@ void ChildProcess::KillGroup() {
     ::kill(-m_pid, SIGKILL);
 }
 
-ProcessResult RunProcess(const ProcessSpec& spec, milliseconds timeout) {
+ProcessResult RunProcess(const ProcessSpec& launch, milliseconds timeout) {
     ChildProcess child;
     std::string error;
-    if (!child.Start(spec, error)) {
+    if (!child.Start(launch, error)) {
         ProcessResult result;
         result.startError = error;
         return result;

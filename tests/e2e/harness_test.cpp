@@ -25,10 +25,10 @@ TEST(Valdex4Ini, OverridesReplaceDefaultsAndNewKeysGoBeforeEnd) {
 }
 
 ProcessSpec Command(std::string program, std::vector<std::string> args = {}) {
-    ProcessSpec spec;
-    spec.program = std::move(program);
-    spec.args = std::move(args);
-    return spec;
+    ProcessSpec launch;
+    launch.program = std::move(program);
+    launch.args = std::move(args);
+    return launch;
 }
 
 ProcessSpec Shell(const std::string& script) {
@@ -37,11 +37,11 @@ ProcessSpec Shell(const std::string& script) {
 
 TEST(RunProcess, CapturesOutputAndStatusInTheGivenFolderAndEnvironment) {
     ScratchFolder folder;
-    ProcessSpec spec = Shell("pwd; echo \"$E2E_PROBE\" >&2; exit 3");
-    spec.workDir = folder.path();
-    spec.env = {{"E2E_PROBE", "probe value"}};
+    ProcessSpec launch = Shell("pwd; echo \"$E2E_PROBE\" >&2; exit 3");
+    launch.workDir = folder.path();
+    launch.env = {{"E2E_PROBE", "probe value"}};
 
-    const ProcessResult result = RunProcess(spec, 10s);
+    const ProcessResult result = RunProcess(launch, 10s);
 
     ASSERT_TRUE(result.started) << result.startError;
     EXPECT_TRUE(result.exited);

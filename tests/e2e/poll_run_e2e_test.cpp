@@ -148,9 +148,9 @@ TEST_P(UnitsSummaryE2eTest, ReportsTheDifferenceToThePreviousRun) {
     }
     ASSERT_TRUE(sim.Start(scenario)) << sim.Log();
     ASSERT_TRUE(WriteValdex4Ini(folder.path(), sim.slavePath(), ini));
-    ProcessSpec spec = Valdex4Spec(folder.path(), {"x", "1"});
-    spec.fakeTime = "2006-04-11 12:30:00";
-    EXPECT_FALSE(RunProcess(spec, kRunLimit).timedOut);
+    ProcessSpec launch = Valdex4Spec(folder.path(), {"x", "1"});
+    launch.fakeTime = "2006-04-11 12:30:00";
+    EXPECT_FALSE(RunProcess(launch, kRunLimit).timedOut);
     ASSERT_TRUE(sim.Stop());
 
     const std::string expected = GetParam().errorFile;
@@ -181,9 +181,9 @@ TEST_F(PollRunE2eTest, DayOneHundredAndOneIsCollectedLikeAnyOther) {
     ASSERT_TRUE(sim.Start("clock-start 2006-04-11 12:00:00\nunit a hours=3\n")) << sim.Log();
     ASSERT_TRUE(WriteValdex4Ini(folder.path(), sim.slavePath(),
                                 {{"UNITS_FOUND", "a"}, {"LAST_DUMP_TIME_A", "2006:04:11:09"}}));
-    ProcessSpec spec = Valdex4Spec(folder.path(), {"x", "1"});
-    spec.fakeTime = "2006-04-11 12:00:00";
-    const ProcessResult result = RunProcess(spec, kRunLimit);
+    ProcessSpec launch = Valdex4Spec(folder.path(), {"x", "1"});
+    launch.fakeTime = "2006-04-11 12:00:00";
+    const ProcessResult result = RunProcess(launch, kRunLimit);
     ASSERT_TRUE(sim.Stop());
 
     EXPECT_FALSE(result.timedOut) << "the run must end and the program quit on day 101";

@@ -10,7 +10,7 @@ const char kUsage[] =
     "usage: doorsim [options]\n"
     "Plays door units on a new pseudo-terminal and prints its path as the first line.\n"
     "  --scenario FILE        read settings from FILE (see docs/doorsim.md)\n"
-    "  --unit \"SPEC\"          add a unit, e.g. --unit \"a version=2 hours=24 power-out=3\"\n"
+    "  --unit \"SETTINGS\"      add a unit, e.g. --unit \"a version=2 hours=24 power-out=3\"\n"
     "  --loopback             echo every byte instead of playing units\n"
     "  --speed N              send at most N bytes a second\n"
     "  --clock-start \"YYYY-MM-DD hh:mm:ss\"  the computer's time at start (default: real)\n"

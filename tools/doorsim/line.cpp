@@ -20,8 +20,8 @@ bool IsClockCharacter(char byte) {
 } // namespace
 
 Line::Line(const Scenario& scenario) : m_loopback(scenario.loopback) {
-    for (const UnitSpec& spec : scenario.units)
-        m_units.push_back(Unit{spec, static_cast<std::time_t>(spec.offsetMinutes) * 60});
+    for (const UnitSpec& setup : scenario.units)
+        m_units.push_back(Unit{setup, static_cast<std::time_t>(setup.offsetMinutes) * 60});
 }
 
 std::vector<Piece> Line::Receive(std::string_view bytes, std::time_t pcNow) {
@@ -63,12 +63,12 @@ void Line::HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out) {
 void Line::Call(char letter, std::vector<Piece>& out) {
     m_selected = -1;
     for (std::size_t index = 0; index < m_units.size(); ++index) {
-        if (m_units[index].spec.letter == letter && !m_units[index].spec.faults.silent)
+        if (m_units[index].setup.letter == letter && !m_units[index].setup.faults.silent)
             m_selected = static_cast<int>(index);
     }
     if (!selected())
         return;
-    const UnitFaults& faults = selected()->spec.faults;
+    const UnitFaults& faults = selected()->setup.faults;
     milliseconds delay{0};
     if (faults.noise) {
         out.push_back(Piece{delay, kNoise});
@@ -86,7 +86,7 @@ void Line::Call(char letter, std::vector<Piece>& out) {
 // "T" echoed, the 14-character time, then CR LF and "?" while the unit waits for the new time.
 void Line::ReadClock(std::time_t pcNow, std::vector<Piece>& out) {
     Unit* unit = selected();
-    if (!unit || unit->spec.faults.muteAfterT)
+    if (!unit || unit->setup.faults.muteAfterT)
         return;
     const std::time_t unitNow = pcNow + unit->clockOffset;
     out.push_back(Piece{milliseconds{0}, "T" + FormatUnitTime(unitNow) + "\r\n?"});
@@ -104,7 +104,7 @@ void Line::TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& 
         std::time_t setTime = 0;
         if (ParseUnitTime(m_clockText, setTime))
             unit->clockOffset = setTime - pcNow;
-        if (!unit->spec.faults.noClockPrompt)
+        if (!unit->setup.faults.noClockPrompt)
             reply += "\r\n>";
     }
     out.push_back(Piece{milliseconds{0}, reply});
@@ -115,7 +115,7 @@ void Line::Dump(char command, std::time_t pcNow, std::vector<Piece>& out) {
     if (!unit)
         return;
     const std::time_t unitNow = pcNow + unit->clockOffset;
-    const DumpReply reply = BuildDumpReply(command, unit->spec, unitNow);
+    const DumpReply reply = BuildDumpReply(command, unit->setup, unitNow);
     out.push_back(Piece{milliseconds{0}, reply.text});
     if (reply.hangUp)
         out.push_back(Piece{kPieceGap, "", true});

@@ -24,7 +24,7 @@ class Line final {
 
   private:
     struct Unit {
-        UnitSpec spec;
+        UnitSpec setup;
         std::time_t clockOffset = 0; // seconds ahead of the computer
     };
 
