@@ -31,14 +31,16 @@ void Shift(const RepairFrame& frame, DumpEntry& entry, Pos hours) {
     ShiftEntryHours(static_cast<int>(hours), entry, frame.pcYear);
 }
 
-// Copies the entries at from..to `places` positions later and their labels `hours` later. The
-// highest goes first so that none is overwritten before it has moved; copies that would land
-// outside the list are dropped.
+// Copies the entries at from..to `places` positions later and their labels `hours` later; with
+// 0 hours the labels stay as they are (a shift by 0 would still wrap day 365 on the 31st of
+// December of a leap year). The highest goes first so that none is overwritten before it has
+// moved; copies that would land outside the list are dropped.
 void MoveEntriesLater(RepairFrame& frame, Pos from, Pos to, Pos places, Pos hours) {
     for (Pos p = std::min(to, kCapacity - 1 - places); p >= std::max<Pos>(from, 0); --p) {
         DumpEntry& moved = At(frame.list, p + places);
         moved = At(frame.list, p);
-        Shift(frame, moved, hours);
+        if (hours != 0)
+            Shift(frame, moved, hours);
     }
 }
 

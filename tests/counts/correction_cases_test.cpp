@@ -431,5 +431,43 @@ INSTANTIATE_TEST_SUITE_P(
                        kSerious + kOverlap}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On the 31st of December of a leap year the entries bear day 365, one past the length of the
+// year before. Entries that only change place keep their labels; copies relabelled by a number
+// of hours take the year wrap.
+struct PlaceOnlyCase {
+    const char* name;
+    std::vector<Hour> dumped;
+    std::int64_t slots;
+    std::vector<Hour> lines;
+};
+
+class PlaceOnlyMoveTest : public ::testing::TestWithParam<PlaceOnlyCase> {};
+
+TEST_P(PlaceOnlyMoveTest, KeepsTheLabelsOfDay365) {
+    const PlaceOnlyCase& row = GetParam();
+    const DumpCorrection result =
+        CorrectDumpText(test::DumpText(row.dumped), "1", 'a', row.slots, 2024);
+    ASSERT_EQ(result.status, DumpStatus::Corrected);
+    EXPECT_EQ(result.output, test::kDumpHead + test::HoursText(row.lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeapYearEnd, PlaceOnlyMoveTest,
+    ::testing::Values(
+        PlaceOnlyCase{
+            "LeadingZeroFill",
+            {{20, 5, false, 365}, {21, 6, false, 365}},
+            4,
+            {{18, 0, false, 0}, {19, 0, false, 0}, {20, 5, false, 365}, {21, 6, false, 365}}},
+        PlaceOnlyCase{"PadBefore",
+                      {{20, 5, false, 365}, {21, 255, false, 365}, {22, 7, false, 365}},
+                      5,
+                      {{18, 5, false, 0},
+                       {19, 0, false, 0},
+                       {20, 0, false, 0},
+                       {21, 0, false, 0},
+                       {22, 7, false, 365}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace valdex
