@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <cerrno>
 #include <sys/stat.h>
+#include <termios.h>
 
 namespace valdex {
 namespace {
@@ -31,6 +32,16 @@ bool ToStopBits(int code, QSerialPort::StopBits& stopBits) {
     else
         return false;
     return true;
+}
+
+// Qt's software flow control also lets any received byte restart output (IXANY); only XON
+// should.
+bool RestartOutputOnXonOnly(int handle) {
+    termios settings{};
+    if (::tcgetattr(handle, &settings) != 0)
+        return false;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXANY);
+    return ::tcsetattr(handle, TCSANOW, &settings) == 0;
 }
 
 } // namespace
@@ -75,7 +86,22 @@ int QtSerialPort::setHandshaking(int mode) {
         QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl};
     if (mode < 0 || mode > 2)
         return kSerialBadSetting;
-    return m_port.setFlowControl(kModes[mode]) ? kSerialOk : kSerialRefused;
+    if (!m_port.setFlowControl(kModes[mode]))
+        return kSerialRefused;
+    if (mode == 2 && !RestartOutputOnXonOnly(m_port.handle()))
+        return kSerialRefused;
+    setModemLines(mode != 2);
+    return kSerialOk;
+}
+
+// DTR and RTS are raised as on opening, except with software handshaking, which drops both.
+// With hardware handshaking RTS belongs to the flow control. A line without modem control
+// lines (a pseudo-terminal) refuses these calls, which leaves it as it is.
+void QtSerialPort::setModemLines(bool raised) {
+    m_port.setDataTerminalReady(raised);
+    if (m_port.flowControl() != QSerialPort::HardwareControl)
+        m_port.setRequestToSend(raised);
+    m_port.clearError();
 }
 
 int QtSerialPort::write(const char* data, int count) {

@@ -29,6 +29,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     void handleReadyRead();
     void handleError(QSerialPort::SerialPortError error);
     void postEvent();
+    void setModemLines(bool raised);
 
     QSerialPort m_port;
     std::string m_name;

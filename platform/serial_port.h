@@ -19,7 +19,8 @@ class SerialPort {
     virtual int open(const std::string& name) = 0;
     // parity: 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits: 0 one, 1 one and a half, 2 two.
     virtual int setLine(int baud, int dataBits, int parity, int stopBits) = 0;
-    // 0 none, 1 hardware (RTS/CTS), 2 software (XON/XOFF); anything else is refused.
+    // 0 none, 1 hardware (RTS/CTS), 2 software (XON/XOFF, DTR and RTS off); anything else is
+    // refused.
     virtual int setHandshaking(int mode) = 0;
     virtual int write(const char* data, int count) = 0;
     // Returns the number of bytes that had arrived (0..size), without waiting for more.
