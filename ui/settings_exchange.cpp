@@ -77,7 +77,7 @@ void SettingsExchange::Time(QTimeEdit* picker, CalTime& value) {
     }
     const QTime shown = picker->time();
     CalTime taken = 0;
-    if (StoreHourTime(shown.hour(), shown.minute(), shown.second(), taken))
+    if (TimeOnDateOf(value, shown.hour(), shown.minute(), shown.second(), taken))
         value = taken;
 }
 

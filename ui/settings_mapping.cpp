@@ -132,8 +132,9 @@ bool ParseWholeNumber(std::string_view text, long long& value) {
     return true;
 }
 
-bool StoreHourTime(int hour, int minute, int second, CalTime& time) {
-    return MakeLocalTime(2000, 1, 1, hour, minute, second, time);
+bool TimeOnDateOf(CalTime day, int hour, int minute, int second, CalTime& time) {
+    const LocalFields date = ToLocalFields(day);
+    return MakeLocalTime(date.year, date.month, date.day, hour, minute, second, time);
 }
 
 } // namespace valdex

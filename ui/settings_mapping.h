@@ -67,7 +67,9 @@ int FirstEntryWithPrefix(const std::vector<std::string>& entries, std::string_vi
 // saturated, so they fail any range check rather than wrap into one.
 bool ParseWholeNumber(std::string_view text, long long& value);
 
-// A store hour: the local time of day on 2000-01-01.
-bool StoreHourTime(int hour, int minute, int second, CalTime& time);
+// The local time at hour:minute:second on the date of `day`. A time picker shows only the time
+// of day and keeps the date it was given: a store hour that rolled over into the next day (24:00
+// in the file) still ends after one that did not.
+bool TimeOnDateOf(CalTime day, int hour, int minute, int second, CalTime& time);
 
 } // namespace valdex

@@ -178,6 +178,14 @@ TEST_F(SettingsSheetTest, StoreHoursThatDoNotEndAfterTheyStartAreRefused) {
     expectNothingApplied(before, fileBefore);
 }
 
+TEST_F(SettingsSheetTest, StoreHourEndRolledIntoTheNextDayStillEndsAfterTheStart) {
+    start(ConfigFileText({{"STORE_HOUR_END", "24:00"}}));
+    const HeldSettings before = held();
+    runSettings([](SettingsSheet& sheet) { ClickOk(sheet); });
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(held(), before);
+}
+
 TEST_F(SettingsSheetTest, SamePortTakesNewLineSettingsWithoutReopeningAndSavesThem) {
     start();
     runSettings([](SettingsSheet& sheet) {
