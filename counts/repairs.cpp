@@ -72,6 +72,12 @@ void MoveCountsEarlier(EntryList& list, Pos from, Pos to, Pos places) {
         At(list, p - places).count = At(list, p).count;
 }
 
+// What an entry adds to a merged hour. A power-out entry's 255 is the unit's mark, not a count:
+// with two outages side by side it would otherwise be added to the real hour after them.
+int CountedPeople(const DumpEntry& entry) {
+    return entry.powerOut ? 0 : entry.count;
+}
+
 void ZeroCounts(EntryList& list, Pos from, Pos to) {
     for (Pos p = std::max<Pos>(from, 0); p <= std::min(to, kCapacity - 1); ++p)
         At(list, p).count = 0;
@@ -184,7 +190,7 @@ void MergeEach(RepairFrame& frame) {
             continue;
         }
         if (t + 1 < list.end)
-            At(list, t + 1).count += At(list, t - 1).count;
+            At(list, t + 1).count += CountedPeople(At(list, t - 1));
         MoveEntriesLater(frame, list.start, t - 2, 2, 2);
         list.start += 2;
     }
@@ -200,7 +206,7 @@ void MergeEachAfterDropLast(RepairFrame& frame) {
     for (Pos t = list.end - 2; t > list.start; --t) {
         if (!At(list, t).powerOut)
             continue;
-        At(list, t + 1).count += At(list, t - 1).count;
+        At(list, t + 1).count += CountedPeople(At(list, t - 1));
         MoveEntriesLater(frame, list.start, t - 2, 2, 2);
         list.start += 2;
     }
