@@ -22,6 +22,7 @@ std::string ToLatin1(const QString& text) {
 
 std::vector<std::string> Entries(const QComboBox* box) {
     std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(box->count()));
     for (int index = 0; index < box->count(); ++index)
         entries.push_back(ToLatin1(box->itemText(index)));
     return entries;
