@@ -14,7 +14,7 @@ constexpr int kUnitSlots = 16;
 
 } // namespace
 
-int CMainDlg::CorrectDump(std::string dumpText, std::string& output) {
+int CMainDlg::CorrectDump(const std::string& dumpText, std::string& output) {
     const int unitIndex = m_unit - kFirstUnit;
     // The run only dumps units a to p; any other letter has no stored times.
     const bool knownUnit = unitIndex >= 0 && unitIndex < kUnitSlots;

@@ -94,7 +94,7 @@ class CMainDlg final : public QDialog {
     bool ClockCheck(const std::string& unitTimeText);
 
     // counts/ : dump correction and unit data files
-    int CorrectDump(std::string dumpText, std::string& output);
+    int CorrectDump(const std::string& dumpText, std::string& output);
     void ShiftEntryHours(int hours, valdex::DumpEntry& entry);
     void SaveUnitData(char letter, const std::string& text);
 
