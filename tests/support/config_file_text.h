@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,14 +33,11 @@ inline std::string ConfigFileText(const ConfigOverrides& overrides = {}) {
         {"AUTO_EXIT_INT", "30"},
     };
     for (const auto& [key, value] : overrides) {
-        bool replaced = false;
-        for (auto& line : lines) {
-            if (line.first == key) {
-                line.second = value;
-                replaced = true;
-            }
-        }
-        if (!replaced)
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&key](const auto& held) { return held.first == key; });
+        if (line != lines.end())
+            line->second = value;
+        else
             lines.emplace_back(key, value);
     }
     std::string text;
