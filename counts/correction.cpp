@@ -149,7 +149,8 @@ Verdict JudgeClock(const EntryList& list, int outages, std::int64_t gap, BoxVers
 
 } // namespace
 
-Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion version, int pcYear) {
+Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion version,
+                          Today today) {
     // Hour counts between two clock readings fit this range; holding S to it keeps the gap
     // arithmetic from overflowing.
     slotCount = std::clamp(slotCount, -kSlotLimit, kSlotLimit);
@@ -159,7 +160,7 @@ Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion ve
     result.outages = outages.count;
     result.report = Header(outages.count, list.dumped, slotCount, gap);
 
-    RepairFrame frame{list, slotCount, gap, pcYear};
+    RepairFrame frame{list, slotCount, gap, today};
     if (gap > kMaxGap)
         result.report += "!!!! Gap Too Large !!!!\r\n";
     else if (outages.count == 0)

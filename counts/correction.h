@@ -2,6 +2,7 @@
 
 #include "dump_parse.h"
 #include "entry_list.h"
+#include "shift_hours.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,6 @@ struct Correction {
 
 // Repairs the parsed list in place for outages, gaps and overlaps, given S, the hours that
 // passed since the unit's last dump. Afterwards list.start to list.end - 1 are the hours to write.
-Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion version, int pcYear);
+Correction CorrectEntries(EntryList& list, std::int64_t slotCount, BoxVersion version, Today today);
 
 } // namespace valdex

@@ -23,7 +23,7 @@ void SetVerdict(Verdict verdict, char unit, DumpCorrection& result) {
 } // namespace
 
 DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, char unit,
-                               std::int64_t slotCount, int pcYear) {
+                               std::int64_t slotCount, Today today) {
     DumpCorrection result;
     result.output = DumpHead(text);
 
@@ -38,7 +38,7 @@ DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, 
         return result;
     }
 
-    const Correction correction = CorrectEntries(list, slotCount, *known, pcYear);
+    const Correction correction = CorrectEntries(list, slotCount, *known, today);
     result.status = DumpStatus::Corrected;
     result.report = correction.report;
     result.notCorrected = correction.notCorrected;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shift_hours.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,8 +29,8 @@ struct DumpCorrection {
 };
 
 // Parses and corrects the dump text of `unit`. `slotCount` is S, the hours since the unit's last
-// dump; `pcYear` the computer's current year, which places labels moved across 1 January.
+// dump; `today` the computer's date, which places labels moved across 1 January.
 DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, char unit,
-                               std::int64_t slotCount, int pcYear);
+                               std::int64_t slotCount, Today today);
 
 } // namespace valdex

@@ -22,9 +22,8 @@ int CMainDlg::CorrectDump(const std::string& dumpText, std::string& output) {
         knownUnit ? valdex::SlotCount(m_lastDumpTime[static_cast<std::size_t>(unitIndex)],
                                       m_newDumpTime[static_cast<std::size_t>(unitIndex)])
                   : 0;
-    const int pcYear = valdex::ToLocalFields(m_clock->now()).year;
     const valdex::DumpCorrection result =
-        valdex::CorrectDumpText(dumpText, m_boxVersion, m_unit, slotCount, pcYear);
+        valdex::CorrectDumpText(dumpText, m_boxVersion, m_unit, slotCount, today());
 
     output = result.output;
     m_errorText += result.errorText;
@@ -47,5 +46,10 @@ int CMainDlg::CorrectDump(const std::string& dumpText, std::string& output) {
 }
 
 void CMainDlg::ShiftEntryHours(int hours, valdex::DumpEntry& entry) {
-    valdex::ShiftEntryHours(hours, entry, valdex::ToLocalFields(m_clock->now()).year);
+    valdex::ShiftEntryHours(hours, entry, today());
+}
+
+valdex::Today CMainDlg::today() const {
+    const valdex::LocalFields now = valdex::ToLocalFields(m_clock->now());
+    return valdex::Today{now.year, now.yearDay};
 }

@@ -28,7 +28,7 @@ int ClampedPosition(Pos position, Pos low, Pos high) {
 }
 
 void Shift(const RepairFrame& frame, DumpEntry& entry, Pos hours) {
-    ShiftEntryHours(static_cast<int>(hours), entry, frame.pcYear);
+    ShiftEntryHours(static_cast<int>(hours), entry, frame.today);
 }
 
 // Copies the entries at from..to `places` positions later and their labels `hours` later; with

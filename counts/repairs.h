@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry_list.h"
+#include "shift_hours.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ struct RepairFrame {
     EntryList& list;
     std::int64_t slotCount;
     std::int64_t gap;
-    int pcYear;
+    Today today;
 };
 
 // Repairs of a dump without outages.

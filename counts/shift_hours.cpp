@@ -7,8 +7,12 @@ namespace {
 
 constexpr std::int64_t kHoursPerDay = 24;
 
-bool IsLeapYear(int year) {
+bool IsLeapYear(std::int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int64_t YearLength(std::int64_t year) {
+    return IsLeapYear(year) ? 366 : 365;
 }
 
 // Division rounding toward minus infinity, so negative hours borrow whole days.
@@ -19,17 +23,17 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 
 } // namespace
 
-void ShiftEntryHours(int hours, DumpEntry& entry, int pcYear) {
+void ShiftEntryHours(int hours, DumpEntry& entry, Today today) {
     const std::int64_t total = static_cast<std::int64_t>(entry.hour) + hours;
     const std::int64_t days = FloorDiv(total, kHoursPerDay);
     entry.hour = static_cast<int>(total - days * kHoursPerDay);
-    std::int64_t day = entry.day + days;
 
-    const int previousYearLength = IsLeapYear(pcYear - 1) ? 366 : 365;
-    if (day < 0)
-        day += previousYearLength;
-    else if (day >= previousYearLength)
-        day -= previousYearLength;
+    std::int64_t year = entry.day > today.yearDay ? today.year - 1 : today.year;
+    std::int64_t day = entry.day + days;
+    while (day < 0)
+        day += YearLength(--year);
+    while (day >= YearLength(year))
+        day -= YearLength(year++);
     entry.day = static_cast<int>(day);
 }
 

@@ -4,8 +4,15 @@
 
 namespace valdex {
 
+// The computer's date, which places each label in its year: labels carry no year, and a day
+// later in the year than today lies in the year before.
+struct Today {
+    int year = 2000;
+    int yearDay = 0; // 1 January is 0
+};
+
 // Moves the entry's label by `hours` (negative: earlier), wrapping the day across midnight and
-// once across 1 January. Labels are taken to lie in pcYear or the year before it.
-void ShiftEntryHours(int hours, DumpEntry& entry, int pcYear);
+// across 1 January with the length of the year the label lies in.
+void ShiftEntryHours(int hours, DumpEntry& entry, Today today);
 
 } // namespace valdex

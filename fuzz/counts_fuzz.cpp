@@ -54,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t slots =
         absolute ? static_cast<std::int64_t>(ReadLittleEndian(data + 2, 8))
                  : entries + static_cast<std::int16_t>(ReadLittleEndian(data + 2, 2));
-    const int pcYear = 1970 + static_cast<int>(ReadLittleEndian(data + 10, 2) % 200);
+    const auto date = static_cast<int>(ReadLittleEndian(data + 10, 2));
+    const valdex::Today today{1970 + date % 200, date / 200 % 366};
 
-    const valdex::DumpCorrection result =
-        valdex::CorrectDumpText(text, version, 'a', slots, pcYear);
+    const valdex::DumpCorrection result = valdex::CorrectDumpText(text, version, 'a', slots, today);
 
     const std::string_view head = text.substr(0, 17);
     Check(std::string_view(result.output).substr(0, head.size()) == head);

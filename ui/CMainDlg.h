@@ -26,7 +26,8 @@ class CMainDlg;
 
 namespace valdex {
 struct DumpEntry;
-}
+struct Today;
+} // namespace valdex
 
 // State of the poll run.
 enum class PollState { Idle = 0, Loopback = 1, Scan = 2, ClockRead = 3, ClockSet = 4, Dump = 5 };
@@ -96,6 +97,8 @@ class CMainDlg final : public QDialog {
     // counts/ : dump correction and unit data files
     int CorrectDump(const std::string& dumpText, std::string& output);
     void ShiftEntryHours(int hours, valdex::DumpEntry& entry);
+    // The computer's date, which places the labels of a dump in their years.
+    valdex::Today today() const;
     void SaveUnitData(char letter, const std::string& text);
 
     // Read-only views for tests and helpers.

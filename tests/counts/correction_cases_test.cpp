@@ -8,7 +8,8 @@ namespace {
 
 using test::Hour;
 
-constexpr int kPcYear = 2006;
+// Mid-2006: labels past day 180 lie in 2005.
+constexpr Today kToday{2006, 180};
 // Hours from 1970 to 2006: the slot count of a unit that was never dumped.
 constexpr std::int64_t kNeverDumped = 315576;
 
@@ -47,7 +48,7 @@ class CorrectionCaseTest : public ::testing::TestWithParam<CorrectionCase> {};
 TEST_P(CorrectionCaseTest, WritesExpectedHoursAndReports) {
     const CorrectionCase& row = GetParam();
     const DumpCorrection result =
-        CorrectDumpText(test::DumpText(row.dumped), row.version, 'a', row.slots, kPcYear);
+        CorrectDumpText(test::DumpText(row.dumped), row.version, 'a', row.slots, kToday);
     ASSERT_EQ(result.status, DumpStatus::Corrected);
     EXPECT_EQ(result.output, test::kDumpHead + test::HoursText(row.lines));
     EXPECT_EQ(result.report, row.report);
@@ -450,8 +451,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // On the 31st of December of a leap year the entries bear day 365, one past the length of the
-// year before. Entries that only change place keep their labels; copies relabelled by a number
-// of hours take the year wrap.
+// year before. Every label stays in the year it lies in: hours filled before the counted ones
+// fall on the same day 365, not on 1 January.
 struct PlaceOnlyCase {
     const char* name;
     std::vector<Hour> dumped;
@@ -464,7 +465,7 @@ class PlaceOnlyMoveTest : public ::testing::TestWithParam<PlaceOnlyCase> {};
 TEST_P(PlaceOnlyMoveTest, KeepsTheLabelsOfDay365) {
     const PlaceOnlyCase& row = GetParam();
     const DumpCorrection result =
-        CorrectDumpText(test::DumpText(row.dumped), "1", 'a', row.slots, 2024);
+        CorrectDumpText(test::DumpText(row.dumped), "1", 'a', row.slots, Today{2024, 365});
     ASSERT_EQ(result.status, DumpStatus::Corrected);
     EXPECT_EQ(result.output, test::kDumpHead + test::HoursText(row.lines));
 }
@@ -476,14 +477,14 @@ INSTANTIATE_TEST_SUITE_P(
             "LeadingZeroFill",
             {{20, 5, false, 365}, {21, 6, false, 365}},
             4,
-            {{18, 0, false, 0}, {19, 0, false, 0}, {20, 5, false, 365}, {21, 6, false, 365}}},
+            {{18, 0, false, 365}, {19, 0, false, 365}, {20, 5, false, 365}, {21, 6, false, 365}}},
         PlaceOnlyCase{"PadBefore",
                       {{20, 5, false, 365}, {21, 255, false, 365}, {22, 7, false, 365}},
                       5,
-                      {{18, 5, false, 0},
-                       {19, 0, false, 0},
-                       {20, 0, false, 0},
-                       {21, 0, false, 0},
+                      {{18, 5, false, 365},
+                       {19, 0, false, 365},
+                       {20, 0, false, 365},
+                       {21, 0, false, 365},
                        {22, 7, false, 365}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,10 +10,11 @@ namespace {
 using test::DumpText;
 using test::kDumpHead;
 
-constexpr int kPcYear = 2006;
+// Mid-2006: labels past day 180 lie in 2005.
+constexpr Today kToday{2006, 180};
 
 DumpCorrection CorrectUnitA(const std::string& text, std::int64_t slots) {
-    return CorrectDumpText(text, "1", 'a', slots, kPcYear);
+    return CorrectDumpText(text, "1", 'a', slots, kToday);
 }
 
 TEST(CorrectionExample, GapWithoutOutageIsFilledWithZeroHoursBefore) {
@@ -97,7 +98,7 @@ TEST(DumpRejection, FormatErrorKeepsOnlyTheHeadAndReportsNothingElse) {
 
 TEST(DumpRejection, UnknownVersionIsAFormatError) {
     const DumpCorrection result =
-        CorrectDumpText(DumpText({{10, 5}, {11, 6}}), "3", 'a', 2, kPcYear);
+        CorrectDumpText(DumpText({{10, 5}, {11, 6}}), "3", 'a', 2, kToday);
     EXPECT_EQ(result.status, DumpStatus::Rejected);
     EXPECT_EQ(result.output, kDumpHead);
     EXPECT_EQ(result.errorText, "!!!! FORMAT ERROR ON DUMPED DATA !!!!\r\n");
