@@ -8,5 +8,5 @@ void CMainDlg::SaveUnitData(char letter, const std::string& text) {
     valdex::RewriteFileSafely(valdex::UnitFileName(letter), text);
     const std::string block = valdex::AfterCorrectionBlock(text);
     LogText(block);
-    m_traceText += block;
+    appendTrace(block);
 }

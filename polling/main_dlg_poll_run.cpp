@@ -1,4 +1,5 @@
-#include "polling/received_text.h"
+#include "counts/dump_correction.h"
+#include "polling/conversation_limits.h"
 #include "polling/units_summary.h"
 #include "ui/CMainDlg.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr char kFirstUnit = 'a';
 constexpr char kLastUnit = 'p';
 constexpr int kRetriesForKnownUnit = 3;
-constexpr std::size_t kEchoLength = 4;
 
 bool WaitsForUnit(PollState state) {
     return state == PollState::Scan || state == PollState::ClockRead ||
@@ -47,10 +47,19 @@ void CMainDlg::StartPollRun() {
     m_progress->setValue(0);
     m_unit = kFirstUnit;
     m_retriesLeft = kRetriesForKnownUnit;
-    writeByte(m_unit);
-    m_timers->start(kResponseTimer, m_timeoutMs);
+    callLetter();
 }
 
+// A letter's call gets the response time-out for its echo, and a deadline that holds even when
+// the line never falls quiet.
+void CMainDlg::callLetter() {
+    writeByte(m_unit);
+    m_timers->start(kResponseTimer, m_timeoutMs);
+    m_timers->start(kDeadlineTimer, valdex::LetterDeadlineMs(m_timeoutMs, m_baud));
+}
+
+// The conversation steps on whole answers: what arrives is gathered until the line has been
+// quiet for a while, so the way the system splits the bytes into reads changes nothing.
 void CMainDlg::OnSerialEvent(unsigned events) {
     if (events & valdex::SerialPort::kCharactersReceived) {
         char buffer[valdex::SerialPort::kReadBufferSize];
@@ -58,35 +67,48 @@ void CMainDlg::OnSerialEvent(unsigned events) {
         if (count <= 0)
             return;
         m_timers->stop(kResponseTimer);
-        const std::string text = valdex::CleanReceivedBytes(buffer, count);
+        const std::string text = m_rxCleaner.clean(buffer, count);
+        m_answer.add(buffer, static_cast<std::size_t>(count), text);
         LogText(text);
         m_rxText += text;
-        m_traceText += text;
-        if (!handleReceived(static_cast<std::size_t>(count), text))
-            return refreshTextFields();
-        if (WaitsForUnit(m_state))
-            m_timers->start(kResponseTimer, m_state == PollState::ClockSet
-                                                ? DoubledPeriod(m_timeoutMs)
-                                                : m_timeoutMs);
+        appendTrace(text);
+        m_timers->start(kAnswerQuietTimer, valdex::AnswerQuietMs(m_baud));
+        if (!inUnitConversation())
+            valdex::KeepTail(m_rxText, valdex::kMaxAnswerText);
+        else if (m_rxText.size() > valdex::kMaxAnswerText)
+            abandonUnit();
     }
     refreshTextFields();
 }
 
-// One step of the conversation for the text of one read. Returns false when the handling goes
+void CMainDlg::onLineQuiet() {
+    const valdex::Answer answer = m_answer;
+    discardAnswer();
+    if (handleAnswer(answer) && WaitsForUnit(m_state))
+        m_timers->start(kResponseTimer,
+                        m_state == PollState::ClockSet ? DoubledPeriod(m_timeoutMs) : m_timeoutMs);
+    refreshTextFields();
+}
+
+void CMainDlg::discardAnswer() {
+    m_timers->stop(kAnswerQuietTimer);
+    m_answer = valdex::Answer();
+    m_rxCleaner.endAnswer();
+}
+
+// One step of the conversation for one whole answer. Returns false when the handling goes
 // straight to the refresh (a finished manual clock setting restarts no timer).
-bool CMainDlg::handleReceived(std::size_t byteCount, const std::string& text) {
-    const bool promptInRead = text.find('>') != std::string::npos;
+bool CMainDlg::handleAnswer(const valdex::Answer& answer) {
     const bool clockTextSent = m_clockSetPos >= static_cast<int>(m_clockSetText.size());
-    if (m_state == PollState::Scan && byteCount == kEchoLength && m_rxText.size() >= 2 &&
-        m_rxText[m_rxText.size() - 2] == m_unit) {
+    if (m_state == PollState::Scan && answer.isEchoOf(m_unit)) {
         onUnitEcho();
     } else if (m_state == PollState::ClockRead && m_rxText.size() >= 15) {
         readUnitClock();
     } else if (m_state == PollState::ClockSet && !clockTextSent) {
         sendNextClockCharacter();
-    } else if (m_state == PollState::ClockSet && promptInRead) {
+    } else if (m_state == PollState::ClockSet && answer.holdsPrompt()) {
         return finishClockSetting();
-    } else if (m_state == PollState::Dump && promptInRead) {
+    } else if (m_state == PollState::Dump && answer.holdsPrompt()) {
         finishDump();
     } else if (m_state == PollState::Loopback) {
         char message[64];
@@ -97,6 +119,12 @@ bool CMainDlg::handleReceived(std::size_t byteCount, const std::string& text) {
         OnTimer(kResponseTimer);
     }
     return true;
+}
+
+// The run is talking to a found unit, as opposed to calling letters or a manual clock setting.
+bool CMainDlg::inUnitConversation() const {
+    return !m_manualClockSet && (m_state == PollState::ClockRead ||
+                                 m_state == PollState::ClockSet || m_state == PollState::Dump);
 }
 
 void CMainDlg::onUnitEcho() {
@@ -110,6 +138,7 @@ void CMainDlg::onUnitEcho() {
     m_state = PollState::ClockRead;
     m_rxText.clear();
     writeByte('T');
+    m_timers->start(kDeadlineTimer, valdex::UnitDeadlineMs(m_timeoutMs, m_baud));
 }
 
 void CMainDlg::finishDump() {
@@ -127,11 +156,35 @@ void CMainDlg::finishDump() {
     OnTimer(kResponseTimer);
 }
 
+// A unit that stops answering, or sends more than any answer may hold, is given up so that the
+// units after it are still collected. Its hours stay on the unit: its last-dump time does not
+// advance, so the next run collects them.
+void CMainDlg::abandonUnit() {
+    const std::string message = std::string(1, m_unit) + ": NO ANSWER";
+    m_errorText += message + "\r\n";
+    if (m_unitItem) {
+        addTreeItem(m_unitItem, "NO ANSWER", valdex::kErrorImage);
+        m_unitItem->setExpanded(true);
+    }
+    LogText("!!!! " + message + " !!!!\r\n");
+    discardAnswer();
+    m_rxText.clear();
+    m_state = PollState::Scan;
+    m_retriesLeft = 0;
+    OnTimer(kResponseTimer);
+}
+
 void CMainDlg::OnTimer(int id) {
     if (id == kAutoExitTimer) {
         postQuit();
         return;
     }
+    if (id == kAnswerQuietTimer)
+        return onLineQuiet();
+    if (id == kDeadlineTimer)
+        return onDeadline();
+    if (inUnitConversation())
+        return abandonUnit();
     if (m_unit >= kLastUnit || (m_state != PollState::Scan && m_state != PollState::Loopback)) {
         EndPollRun();
     } else {
@@ -143,16 +196,28 @@ void CMainDlg::OnTimer(int id) {
             m_progress->setValue(m_unit - kFirstUnit);
             m_retriesLeft = kRetriesForKnownUnit;
         }
-        writeByte(m_unit);
-        m_timers->start(kResponseTimer, m_timeoutMs);
+        callLetter();
     }
     refreshTextFields();
+}
+
+// Traffic that never lets an answer end (noise, a unit that streams without end) cannot hold
+// the run: past its deadline a letter counts as unanswered and a unit as silent.
+void CMainDlg::onDeadline() {
+    m_timers->stop(kDeadlineTimer);
+    if (inUnitConversation())
+        return abandonUnit();
+    if (m_state != PollState::Scan && m_state != PollState::Loopback)
+        return;
+    discardAnswer();
+    OnTimer(kResponseTimer);
 }
 
 void CMainDlg::EndPollRun() {
     m_state = PollState::Idle;
     m_statusText = "Ready";
     m_timers->stop(kResponseTimer);
+    m_timers->stop(kDeadlineTimer);
     const valdex::UnitsSummary summary =
         valdex::SummariseUnits(m_unitsFound, m_unitsKnown, m_unitCount);
     if (summary.differs) {
@@ -167,8 +232,12 @@ void CMainDlg::EndPollRun() {
         postQuit();
 }
 
-// The adapter has closed the vanished device; the run then ends through its time-out as with a
-// silent line, and the error file tells the operator.
+// The adapter has closed the vanished device. Nothing more can be collected, so a run in
+// progress ends at once, and the error file tells the operator.
 void CMainDlg::onPortLost(const std::string& portName) {
     m_errorText += "Serial port lost: " + portName + "\r\n";
+    discardAnswer();
+    if (m_state != PollState::Idle)
+        EndPollRun();
+    refreshTextFields();
 }

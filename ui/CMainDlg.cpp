@@ -3,6 +3,7 @@
 #include "CAboutDlg.h"
 #include "command_line.h"
 #include "dialog_units.h"
+#include "latin1.h"
 #include "ui_CMainDlg.h"
 
 #include <QBitmap>
@@ -24,21 +25,6 @@ namespace {
 constexpr int kImageRole = Qt::UserRole;
 constexpr const char* kAboutItemText = "&About Kestra...";
 
-QString FromLatin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLatin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
-// The pane shows lines with '\n'; the member holds the CR LF text the program works with.
-QString ForDisplay(const std::string& text) {
-    QString shown = FromLatin1(text);
-    shown.remove(QLatin1Char('\r'));
-    return shown;
-}
-
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
@@ -50,7 +36,12 @@ CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* p
     setupControls();
     m_serial->onEvent = [this](unsigned events) { OnSerialEvent(events); };
     m_serial->onLost = [this](const std::string& portName) { onPortLost(portName); };
-    m_timers->onTimeout = [this](int id) { OnTimer(id); };
+    m_timers->onTimeout = [this](int id) {
+        if (id == kTraceRefreshTimer)
+            onTraceRefreshTimer();
+        else
+            OnTimer(id);
+    };
 }
 
 CMainDlg::~CMainDlg() {
@@ -68,6 +59,7 @@ void CMainDlg::setupControls() {
     valdex::ApplyDialogUnits(this);
     m_progress = m_ui->progressBar;
     m_tree = m_ui->unitTree;
+    setupTracePane();
 
     connect(m_ui->settingsButton, &QPushButton::clicked, this, &CMainDlg::OnSettings);
     connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &CMainDlg::OnSendCommand);
@@ -79,10 +71,6 @@ void CMainDlg::setupControls() {
     connect(m_ui->setTimeButton, &QPushButton::clicked, this, &CMainDlg::OnSetCurrentTime);
     connect(m_ui->loopbackButton, &QPushButton::clicked, this, &CMainDlg::OnLoopbackTest);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CMainDlg::OnTreeRightClick);
-    connect(m_ui->traceEdit, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_refreshingTrace)
-            m_traceEdited = true;
-    });
 }
 
 bool CMainDlg::OnInitDialog() {
@@ -137,7 +125,7 @@ void CMainDlg::setupTreeImages() {
 
 QTreeWidgetItem* CMainDlg::addTreeItem(QTreeWidgetItem* parent, const std::string& text,
                                        int image) {
-    auto* item = new QTreeWidgetItem(QStringList{FromLatin1(text)});
+    auto* item = new QTreeWidgetItem(QStringList{valdex::FromLatin1(text)});
     item->setData(0, kImageRole, image);
     if (image >= 0 && image < m_images.size())
         item->setIcon(0, m_images.at(image));
@@ -154,43 +142,18 @@ int CMainDlg::TreeItemImage(const QTreeWidgetItem* item) {
 
 void CMainDlg::UpdateData(bool fromControls) {
     if (fromControls) {
-        m_commandText = ToLatin1(m_ui->commandEdit->text());
-        if (m_traceEdited) {
-            m_traceText = ToLatin1(
-                m_ui->traceEdit->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")));
-            m_traceShown = m_traceText.size();
-            m_traceEdited = false;
-        }
+        m_commandText = valdex::ToLatin1(m_ui->commandEdit->text());
+        takeEditedTrace();
         return;
     }
-    m_ui->commandEdit->setText(FromLatin1(m_commandText));
-    m_ui->statusLabel->setText(FromLatin1(m_statusText));
+    m_ui->commandEdit->setText(valdex::FromLatin1(m_commandText));
+    m_ui->statusLabel->setText(valdex::FromLatin1(m_statusText));
     refreshTrace();
-}
-
-// Appends only what is new when the member has just grown, so the cost of a refresh does not
-// depend on how long the trace already is.
-void CMainDlg::refreshTrace() {
-    m_refreshingTrace = true;
-    QPlainTextEdit* pane = m_ui->traceEdit;
-    if (!m_traceEdited && m_traceText.size() >= m_traceShown) {
-        if (m_traceText.size() > m_traceShown) {
-            QTextCursor cursor(pane->document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(ForDisplay(m_traceText.substr(m_traceShown)));
-        }
-    } else {
-        pane->setPlainText(ForDisplay(m_traceText));
-    }
-    m_traceShown = m_traceText.size();
-    m_traceEdited = false;
-    m_refreshingTrace = false;
 }
 
 void CMainDlg::refreshTextFields() {
     UpdateData(false);
-    QScrollBar* bar = m_ui->traceEdit->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    scrollTraceToEnd();
 }
 
 void CMainDlg::enableSettingsButton() {

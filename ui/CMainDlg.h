@@ -5,6 +5,8 @@
 #include "platform/message_boxes.h"
 #include "platform/serial_port.h"
 #include "platform/timers.h"
+#include "polling/answer.h"
+#include "polling/received_text.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -49,6 +51,12 @@ class CMainDlg final : public QDialog {
   public:
     static constexpr int kResponseTimer = 1000;
     static constexpr int kAutoExitTimer = 888;
+    // The line has been quiet long enough for what arrived to count as one answer.
+    static constexpr int kAnswerQuietTimer = 1001;
+    // The overall deadline of the letter being called or of the found unit's conversation.
+    static constexpr int kDeadlineTimer = 1002;
+    // The trace pane was refreshed a moment ago; newer text waits for this.
+    static constexpr int kTraceRefreshTimer = 1003;
 
     // commandLine: the program's arguments joined with single spaces.
     CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent = nullptr);
@@ -124,13 +132,27 @@ class CMainDlg final : public QDialog {
     void setupControls();
     void setupTreeImages();
     QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, const std::string& text, int image);
+    // ui/ : trace pane
+    void setupTracePane();
+    void appendTrace(const std::string& text);
     void refreshTrace();
+    void onTraceRefreshTimer();
+    void showNewTrace();
+    void showTraceTail();
+    void takeEditedTrace();
+    void scrollTraceToEnd();
     void enableSettingsButton();
     void enableLoopbackButton();
     void refreshTextFields();
     void postQuit();
     // polling/ helpers
-    bool handleReceived(std::size_t byteCount, const std::string& text);
+    void callLetter();
+    void onLineQuiet();
+    void discardAnswer();
+    bool handleAnswer(const valdex::Answer& answer);
+    bool inUnitConversation() const;
+    void abandonUnit();
+    void onDeadline();
     void onUnitEcho();
     void readUnitClock();
     void sendNextClockCharacter();
@@ -201,4 +223,10 @@ class CMainDlg final : public QDialog {
     // The operator typed into the trace pane since the last transfer.
     bool m_traceEdited = false;
     bool m_refreshingTrace = false;
+    // Characters in the trace pane's last line, so that an endless line is shown in rows.
+    std::size_t m_traceColumn = 0;
+    // Received bytes become text the same way whatever reads they came in.
+    valdex::ReceivedTextCleaner m_rxCleaner;
+    // The answer arriving now, complete once the line falls quiet.
+    valdex::Answer m_answer;
 };

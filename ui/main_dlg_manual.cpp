@@ -57,8 +57,7 @@ void CMainDlg::OnSetCurrentTime() {
 void CMainDlg::OnLoopbackTest() {
     m_unit = 'a';
     m_state = PollState::Loopback;
-    m_timers->start(kResponseTimer, m_timeoutMs);
-    m_serial->write(&m_unit, 1);
+    callLetter();
 }
 
 void CMainDlg::OnSelectUnit() {

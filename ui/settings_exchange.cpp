@@ -1,5 +1,6 @@
 #include "settings_exchange.h"
 
+#include "latin1.h"
 #include "platform/local_time.h"
 #include "settings_mapping.h"
 
@@ -11,14 +12,6 @@
 
 namespace valdex {
 namespace {
-
-QString FromLatin1(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string ToLatin1(const QString& text) {
-    return text.toLatin1().toStdString();
-}
 
 std::vector<std::string> Entries(const QComboBox* box) {
     std::vector<std::string> entries;

@@ -1,11 +1,18 @@
 // The door-unit simulator on its own, driven over its pseudo-terminal the way valdex4 drives it.
 #include "tests/e2e/harness.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <set>
+#include <sstream>
+#include <string_view>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace valdex::e2e {
@@ -92,10 +99,12 @@ class LineClient final {
         return reads;
     }
 
-    // Everything that comes until the line has been quiet for a while.
+    // Everything that comes until the line has been quiet for a while, or patience runs out.
     std::string ReadUntilQuiet() {
         std::string text;
-        for (std::string read = ReadOnce(kQuiet); !read.empty(); read = ReadOnce(kQuiet))
+        const auto deadline = Clock::now() + kPatience;
+        for (std::string read = ReadOnce(kQuiet); !read.empty() && Clock::now() < deadline;
+             read = ReadOnce(kQuiet))
             text += read;
         return text;
     }
@@ -125,6 +134,78 @@ constexpr char kEcho[] = "\r\na>";
 constexpr std::size_t kEchoSize = 4;
 constexpr std::size_t kTimeReplySize = 18; // "T", the time, CR LF, "?"
 constexpr std::size_t kEntryLineSize = 15; // "ddd\thh:00\tccc\r\n"
+
+constexpr char kNoiseBytes[] = "#*~%\xa3"; // what a babbling line sends
+
+std::string WithoutNoise(std::string_view bytes) {
+    std::string text;
+    for (char byte : bytes) {
+        if (std::string_view(kNoiseBytes).find(byte) == std::string_view::npos)
+            text += byte;
+    }
+    return text;
+}
+
+// Reads until size bytes have come, leaving out noise when dropNoise is set.
+std::string ReadAnswer(LineClient& client, std::size_t size, bool dropNoise) {
+    std::string text;
+    const auto deadline = Clock::now() + kPatience;
+    while (text.size() < size && Clock::now() < deadline) {
+        const std::string read = client.ReadOnce(10ms);
+        text += dropNoise ? WithoutNoise(read) : read;
+    }
+    return text;
+}
+
+// Undoes the escapes of doorsim's --trace: \r, \n, \t and \xHH.
+std::string Unescaped(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\' || at + 1 == text.size()) {
+            bytes += text[at];
+            continue;
+        }
+        const char kind = text[++at];
+        if (kind == 'x' && at + 2 < text.size()) {
+            bytes += static_cast<char>(std::stoi(std::string(text.substr(at + 1, 2)), nullptr, 16));
+            at += 2;
+        } else
+            bytes += kind == 'r' ? '\r' : kind == 'n' ? '\n' : kind == 't' ? '\t' : kind;
+    }
+    return bytes;
+}
+
+// The writes in doorsim's --trace log that followed the last read, one entry per write.
+std::vector<std::string> WritesAfterLastRead(const std::string& log) {
+    const std::string wrote = "doorsim -> ";
+    std::vector<std::string> writes;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("doorsim <- ", 0) == 0)
+            writes.clear();
+        else if (line.rfind(wrote, 0) == 0)
+            writes.push_back(Unescaped(std::string_view(line).substr(wrote.size())));
+    }
+    return writes;
+}
+
+bool SomeReadEndsInCrAndTheNextStartsWithLf(const std::vector<std::string>& reads) {
+    for (std::size_t at = 0; at + 1 < reads.size(); ++at) {
+        if (reads[at].back() == '\r' && reads[at + 1].front() == '\n')
+            return true;
+    }
+    return false;
+}
+
+// The largest resident memory the process has had so far, in KiB; -1 when unknown.
+long PeakResidentKiB(pid_t pid) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
 
 class DoorsimTest : public ::testing::Test {
   protected:
@@ -343,10 +424,24 @@ TEST_F(DoorsimTest, DumpHeadIs17CharactersAndTheOnlyPromptEndsTheTail) {
 
 // ---- Hang-up, speed, loopback, counters
 
-TEST_F(DoorsimTest, HangUpEndsTheLineHalfwayThroughTheDump) {
+struct HangUpCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const HangUpCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class HangUp : public DoorsimTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+// Closing the line loses what the collector has not read, so the half dump must be out first.
+TEST_P(HangUp, EndsTheLineHalfwayThroughTheDump) {
     ScratchFolder folder;
     const std::string link = folder.File("tty");
-    StartSim("unit a hours=4 hang-up\n", {"--link", link});
+    std::vector<std::string> args = {"--link", link};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    StartSim("unit a hours=4 hang-up\n", args);
     ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
 
     client().Send("D");
@@ -361,6 +456,14 @@ TEST_F(DoorsimTest, HangUpEndsTheLineHalfwayThroughTheDump) {
     EXPECT_FALSE(FileExists(m_sim.slavePath()));
     EXPECT_FALSE(FileExists(link));
 }
+
+const HangUpCase kHangUpCases[] = {
+    {"Plain", {}},
+    {"SlowRealLine", {"--line", "real", "--baud", "1200"}},
+    {"UsbAdapterSlowerThanTheHangUpGap", {"--line", "usb", "--latency", "300"}},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, HangUp, ::testing::ValuesIn(kHangUpCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DoorsimTest, SpeedSlowsLongRepliesButKeepsTheEchoWhole) {
     StartSim("speed 960\nunit a hours=20\n");
@@ -418,6 +521,336 @@ TEST_F(DoorsimTest, TheLineOutlivesTheCollectorClosingAndReopeningIt) {
 
     EXPECT_EQ(client().Ask("a", kEchoSize), kEcho);
     EXPECT_TRUE(m_sim.running());
+}
+
+// ---- Units that fall silent for good, and a dump without end
+
+struct SilenceCase {
+    const char* name;
+    const char* unit;
+    const char* asked;
+    const char* lastWords; // all the unit sends, ever
+};
+
+void PrintTo(const SilenceCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FallsSilent : public DoorsimTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(FallsSilent, AnswersNothingMoreAndLeavesTheLineUp) {
+    const SilenceCase& row = GetParam();
+    StartSim(std::string("clock-start 2005-01-01 01:20:00\nunit b\nunit ") + row.unit + "\n");
+    const std::string lastWords = row.lastWords;
+    EXPECT_EQ(client().Ask(row.asked, lastWords.size()), lastWords);
+
+    // Commands while the unit is still selected, then after calling it again.
+    client().Send("2010:100:12:30TDAaTDA");
+    EXPECT_EQ(client().ReadUntilQuiet(), "") << "no clock echo, no command, no call answered";
+
+    EXPECT_EQ(client().Ask("b", kEchoSize), "\r\nb>") << "the other unit still answers";
+    EXPECT_FALSE(client().lineGone());
+    EXPECT_TRUE(m_sim.running());
+}
+
+const SilenceCase kSilenceCases[] = {
+    {"MuteAfterTime", "a mute-after-time", "aT", "\r\na>T2005:000:01:20\r\n?"},
+    {"MuteMidDumpAfterHalfTheLinesRoundedDown", "a hours=5 mute-mid-dump", "aD",
+     "\r\na>D\r\nUNIT a H=005\r\n365\t20:00\t001\r\n365\t21:00\t002\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, FallsSilent, ::testing::ValuesIn(kSilenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lines an endless dump of a unit with two stored hours sends at 01:20 on 1 January 2005:
+// labels from 23:00 on the last day of 2004 on, hour by hour, the counts 1 to 254 over again.
+std::string EndlessDumpLines(std::size_t count) {
+    int year = 2004;
+    int day = 365;
+    int hour = 23;
+    std::string text;
+    for (std::size_t index = 0; index < count; ++index) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%03d\t%02d:00\t%03d\r\n", day, hour,
+                      static_cast<int>(index % 254) + 1);
+        text += line;
+        if (++hour < 24)
+            continue;
+        hour = 0;
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (++day < (leap ? 366 : 365))
+            continue;
+        day = 0;
+        ++year;
+    }
+    return text;
+}
+
+TEST_F(DoorsimTest, EndlessDumpRunsOnFarPastAFullDumpInLittleMemory) {
+    StartSim("clock-start 2005-01-01 01:20:00\nunit a hours=2 endless-dump\n");
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+
+    // A full dump holds at most 999 lines; these are 30 MB, over two hundred years of hours.
+    constexpr std::size_t kLines = 2'000'000;
+    const std::string head = "D\r\nUNIT a H=002\r\n";
+    const std::string text = client().Ask("D", head.size() + kLines * kEntryLineSize);
+
+    ASSERT_EQ(text.substr(0, head.size()), head);
+    const std::string lines = text.substr(head.size(), kLines * kEntryLineSize);
+    const std::string expected = EndlessDumpLines(kLines);
+    const auto differ = std::mismatch(lines.begin(), lines.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(differ.first - lines.begin());
+    EXPECT_EQ(at, lines.size()) << "line " << at / kEntryLineSize << ": "
+                                << lines.substr(at / kEntryLineSize * kEntryLineSize, 40);
+    EXPECT_EQ(text.find('>'), std::string::npos) << "never the tail";
+    const long peak = PeakResidentKiB(m_sim.pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 24 * 1024) << "KiB, while sending 30 MB";
+}
+
+struct EndlessStopCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const EndlessStopCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class EndlessDumpStop : public DoorsimTest,
+                        public ::testing::WithParamInterface<EndlessStopCase> {};
+
+// What is already on its way still comes, then the echo, and nothing after it.
+TEST_P(EndlessDumpStop, EndsWhenTheCollectorCallsAgain) {
+    StartSim("unit a hours=2 endless-dump\n", GetParam().args);
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+    ASSERT_GE(client().Ask("D", 2000).size(), 2000u);
+
+    client().Send("a");
+    const std::string rest = client().ReadUntilQuiet();
+
+    ASSERT_GE(rest.size(), kEchoSize);
+    EXPECT_EQ(rest.substr(rest.size() - kEchoSize), kEcho);
+    EXPECT_EQ(rest.find('>'), rest.size() - 1);
+    const std::string head = "D\r\nUNIT a H=002\r\n";
+    EXPECT_EQ(client().Ask("D", head.size()).substr(0, head.size()), head) << "a new dump starts";
+}
+
+const EndlessStopCase kEndlessStopCases[] = {
+    {"Plain", {}},
+    {"RealLine", {"--line", "real", "--baud", "115200"}},
+    {"UsbAdapter", {"--line", "usb", "--baud", "115200"}},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, EndlessDumpStop, ::testing::ValuesIn(kEndlessStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Line modes: how the same answers reach the collector
+
+struct LineModeCase {
+    const char* name;
+    const char* settings; // scenario lines
+    std::vector<std::string> args;
+    bool babbles;
+};
+
+void PrintTo(const LineModeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LineModes : public DoorsimTest, public ::testing::WithParamInterface<LineModeCase> {
+  protected:
+    std::string Exchange(std::string_view bytes, std::size_t answerSize) {
+        client().Send(bytes);
+        return ReadAnswer(client(), answerSize, GetParam().babbles);
+    }
+};
+
+// Calling, reading the clock, setting it character by character as valdex4 does, and the dump.
+TEST_P(LineModes, CarryAWholeConversationByteForByte) {
+    const LineModeCase& row = GetParam();
+    StartSim(std::string("clock-start 2005-01-01 01:20:00\nunit a hours=3\n") + row.settings,
+             row.args);
+    const std::string newTime = "2010:100:12:30";
+    const std::string dump = "D\r\nUNIT a H=003\r\n"
+                             "100\t09:00\t001\r\n100\t10:00\t002\r\n100\t11:00\t003\r\nEND>";
+
+    std::string answers = Exchange("a", kEchoSize);
+    answers += Exchange("T", kTimeReplySize);
+    for (std::size_t at = 0; at + 1 < newTime.size(); ++at)
+        answers += Exchange(newTime.substr(at, 1), 1);
+    answers += Exchange(newTime.substr(13), 4);
+    answers += Exchange("D", dump.size());
+
+    EXPECT_EQ(answers, "\r\na>T2005:000:01:20\r\n?" + newTime + "\r\n>" + dump);
+    if (!row.babbles) {
+        EXPECT_EQ(client().ReadUntilQuiet(), "");
+    }
+}
+
+const LineModeCase kLineModeCases[] = {
+    {"Plain", "", {}, false},
+    {"RealOneByteChunks", "", {"--line", "real", "--chunk-max", "1"}, false},
+    {"RealDefaults", "", {"--line", "real"}, false},
+    {"RealFromTheScenarioWithSeed0", "line real\nbaud 4800\nchunk-max 3\nseed 0\n", {}, false},
+    {"Usb", "", {"--line", "usb"}, false},
+    {"UsbSlowWithLongLatency", "line usb\nbaud 2400\nlatency 40\n", {}, false},
+    {"Babble",
+     "",
+     {"--line", "babble", "--babble-rate", "2000", "--seed", "18446744073709551615"},
+     true},
+    {"BabbleWithSpeed", "line babble\nspeed 960\n", {}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, LineModes, ::testing::ValuesIn(kLineModeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At one byte a chunk and 60 bytes a second every byte comes in a read of its own.
+TEST_F(DoorsimTest, RealLineSplitsTheEchoAndTheClockReplyEvenBetweenCrAndLf) {
+    StartSim("unit a\n", {"--line", "real", "--chunk-max", "1", "--baud", "600"});
+
+    for (const auto& [asked, size] : {std::pair{"a", kEchoSize}, {"T", kTimeReplySize}}) {
+        client().Send(asked);
+        const std::vector<std::string> reads = client().ReadBytes(size);
+        EXPECT_EQ(Joined(reads).size(), size) << asked;
+        EXPECT_GT(reads.size(), 1u) << asked;
+        EXPECT_TRUE(SomeReadEndsInCrAndTheNextStartsWithLf(reads)) << asked;
+    }
+}
+
+struct ChunkCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::size_t chunkMax;
+};
+
+void PrintTo(const ChunkCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RealLineChunks : public DoorsimTest, public ::testing::WithParamInterface<ChunkCase> {};
+
+TEST_P(RealLineChunks, RunFromOneByteToChunkMaxAndSplitLineEnds) {
+    const ChunkCase& row = GetParam();
+    std::vector<std::string> args = {"--line", "real", "--baud", "38400", "--trace"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    StartSim("unit a hours=48\n", args);
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+    const std::string dump = client().Ask("D", 17 + 48 * kEntryLineSize + 4);
+    ASSERT_TRUE(m_sim.Stop());
+
+    const std::vector<std::string> writes = WritesAfterLastRead(m_sim.Log());
+    EXPECT_EQ(Joined(writes), dump);
+    std::set<std::size_t> sizes;
+    for (const std::string& write : writes)
+        sizes.insert(write.size());
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(*sizes.begin(), 1u);
+    EXPECT_EQ(*sizes.rbegin(), row.chunkMax);
+    EXPECT_TRUE(SomeReadEndsInCrAndTheNextStartsWithLf(writes));
+}
+
+const ChunkCase kChunkCases[] = {
+    {"OneByte", {"--chunk-max", "1"}, 1},
+    {"UpToThree", {"--chunk-max", "3"}, 3},
+    {"DefaultUpToEight", {}, 8},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, RealLineChunks, ::testing::ValuesIn(kChunkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The sizes of the writes a real line makes of one dump with the seed.
+std::vector<std::size_t> RealLineWriteSizes(const std::string& seed) {
+    Doorsim sim;
+    if (!sim.Start("unit a hours=24\n",
+                   {"--line", "real", "--baud", "38400", "--seed", seed, "--trace"}))
+        return {};
+    LineClient client(sim.slavePath());
+    client.Ask("a", kEchoSize);
+    client.Ask("D", 17 + 24 * kEntryLineSize + 4);
+    sim.Stop();
+    std::vector<std::size_t> sizes;
+    for (const std::string& write : WritesAfterLastRead(sim.Log()))
+        sizes.push_back(write.size());
+    return sizes;
+}
+
+TEST(DoorsimSeed, RepeatsTheChunksAndAnotherSeedChangesThem) {
+    const std::vector<std::size_t> first = RealLineWriteSizes("5");
+
+    ASSERT_GT(first.size(), 1u);
+    EXPECT_EQ(RealLineWriteSizes("5"), first);
+    EXPECT_NE(RealLineWriteSizes("6"), first);
+}
+
+struct PacingCase {
+    const char* name;
+    std::vector<std::string> args;
+    int baud;
+};
+
+void PrintTo(const PacingCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PacedLines : public DoorsimTest, public ::testing::WithParamInterface<PacingCase> {};
+
+// Ten bits a character: a dump of 321 bytes takes a third of a second at 9600 baud.
+TEST_P(PacedLines, SendAtTheBaudRate) {
+    const PacingCase& row = GetParam();
+    StartSim("unit a hours=20\n", row.args);
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+
+    const std::size_t size = 17 + 20 * kEntryLineSize + 4;
+    const auto start = Clock::now();
+    EXPECT_EQ(client().Ask("D", size).size(), size);
+    const auto elapsed = Clock::now() - start;
+
+    const auto lineTime = std::chrono::duration<double>(size * 10.0 / row.baud);
+    EXPECT_GE(elapsed, 0.9 * lineTime);
+    EXPECT_LE(elapsed, 3 * lineTime + 500ms);
+}
+
+const PacingCase kPacingCases[] = {
+    {"RealAtTheDefault9600", {"--line", "real"}, 9600},
+    {"RealAt19200InLongChunks", {"--line", "real", "--baud", "19200", "--chunk-max", "64"}, 19200},
+    {"UsbAtTheDefault9600", {"--line", "usb"}, 9600},
+    {"UsbAt4800WithShortLatency", {"--line", "usb", "--baud", "4800", "--latency", "2"}, 4800},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, PacedLines, ::testing::ValuesIn(kPacingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// 960 bytes a second reach a 40 ms adapter, which hands on about 38 of them at a time.
+TEST_F(DoorsimTest, UsbAdapterHandsOnBurstsOnceEachLatencyInterval) {
+    StartSim("unit a hours=30\n", {"--line", "usb", "--latency", "40", "--trace"});
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+    const std::size_t size = 17 + 30 * kEntryLineSize + 4;
+    client().Send("D");
+    const std::vector<std::string> reads = client().ReadBytes(size);
+    ASSERT_EQ(Joined(reads).size(), size);
+    ASSERT_TRUE(m_sim.Stop());
+
+    const std::vector<std::string> bursts = WritesAfterLastRead(m_sim.Log());
+    const double expectedBursts = static_cast<double>(size) / (960 * 0.040);
+    EXPECT_GE(static_cast<double>(bursts.size()), expectedBursts - 1);
+    EXPECT_LE(static_cast<double>(bursts.size()), expectedBursts + 4);
+    for (const std::string& burst : bursts)
+        EXPECT_LE(burst.size(), 39u) << "no more than comes through in 40 ms";
+    EXPECT_LT(reads.size(), size / 8) << "the collector reads bursts, not bytes";
+}
+
+TEST_F(DoorsimTest, BabbleKeepsSendingNoiseWhileTheLineIsIdle) {
+    StartSim("unit a\n", {"--line", "babble", "--babble-rate", "500"});
+
+    std::string noise;
+    for (int window = 0; window < 3; ++window) {
+        std::string part;
+        for (const auto end = Clock::now() + 150ms; Clock::now() < end;)
+            part += client().ReadOnce(10ms);
+        EXPECT_FALSE(part.empty()) << "window " << window;
+        noise += part;
+    }
+
+    EXPECT_EQ(WithoutNoise(noise), "") << "only bytes from the noise set";
+    const double sent = 500 * 0.45; // bytes a second over the three windows
+    EXPECT_GE(static_cast<double>(noise.size()), sent / 2);
+    EXPECT_LE(static_cast<double>(noise.size()), sent * 2);
 }
 
 // ---- Start and end of the simulator
@@ -512,6 +945,18 @@ const BadStartCase kBadStartCases[] = {
     {"UnknownOption", {"--frobnicate"}, "", "unknown option \"--frobnicate\""},
     {"MissingScenarioFile", {"--scenario", "/nonexistent/scenario"}, "", "cannot read scenario"},
     {"ScenarioLineNamed", {}, "unit a\n\nspeed x\n", "line 3: speed must be"},
+    {"TwoClockFaults", {"--unit", "a mute-after-t mute-after-time"}, "", "exclude each other"},
+    {"TwoDumpFaults", {"--unit", "a hang-up endless-dump"}, "", "exclude each other"},
+    {"UnknownLineMode", {"--line", "serial"}, "", "line must be plain, real, usb or babble"},
+    {"ScenarioLineModeNamed", {}, "unit a\nline fast\n", "line 2: line must be"},
+    {"BaudTooLow", {"--baud", "49"}, "", "baud must be a number of bits per second"},
+    {"ChunkMaxZero", {"--chunk-max", "0"}, "", "chunk-max must be a number of bytes"},
+    {"SeedNegative", {"--seed", "-1"}, "", "seed must be a whole number"},
+    {"SeedPast64Bits", {"--seed", "18446744073709551616"}, "", "seed must be a whole number"},
+    {"LatencyZero", {"--latency", "0"}, "", "latency must be a number of milliseconds"},
+    {"BabbleRateNotANumber", {"--babble-rate", "lots"}, "", "babble-rate must be a number"},
+    {"SpeedOnARealLine", {"--line", "real", "--speed", "960"}, "", "speed paces a plain"},
+    {"SpeedOnAUsbLine", {}, "speed 960\nline usb\n", "speed paces a plain"},
 };
 INSTANTIATE_TEST_SUITE_P(Doorsim, BadStart, ::testing::ValuesIn(kBadStartCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -54,7 +54,8 @@ struct ProcessResult {
     int signal = 0;
     std::string stdoutText;
     std::string stderrText;
-    double cpuSeconds = 0; // user and system time of the process and the children it waited for
+    double cpuSeconds = 0;    // user and system time of the process and the children it waited for
+    long peakResidentKiB = 0; // the largest resident memory the process itself ever had
     milliseconds wallTime{0};
 };
 
@@ -118,6 +119,7 @@ class Doorsim final {
     // it exited with status 0 in time.
     bool WaitForExit(milliseconds timeout);
     bool running() const { return m_process.running(); }
+    pid_t pid() const { return m_process.pid(); }
 
   private:
     ScratchFolder m_folder;

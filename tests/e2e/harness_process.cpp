@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,7 +216,9 @@ ProcessResult ChildProcess::Wait(milliseconds timeout) {
     }
     result.cpuSeconds = CpuSecondsOf(m_pid);
     int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    rusage usage{};
+    ::wait4(m_pid, &status, 0, &usage);
+    result.peakResidentKiB = usage.ru_maxrss;
     result.wallTime = std::chrono::duration_cast<milliseconds>(Clock::now() - m_startedAt);
     m_pid = -1;
     result.exited = WIFEXITED(status);

@@ -88,7 +88,9 @@ TEST_F(PollRunE2eTest, KnownSilentLettersAreCalledFourTimesOthersOnce) {
     EXPECT_EQ(file("error.txt"), "No Units Found\r\n");
 }
 
-TEST_F(PollRunE2eTest, SplitEchoIsNotRecognisedAndNoiseDoesNotDerailTheRun) {
+// Parts that come 100 ms apart are two answers: an echo split so is not one, while noise sent
+// before an echo does not hide it.
+TEST_F(PollRunE2eTest, EchoSplitByAPauseIsNotRecognisedAndNoiseBeforeAnEchoIsHarmless) {
     startUnits("unit a split-echo hours=2\nunit b noise hours=2\nunit c hours=2\n",
                {{"UNITS_FOUND", "abc"}});
     runValdex4();
@@ -97,9 +99,9 @@ TEST_F(PollRunE2eTest, SplitEchoIsNotRecognisedAndNoiseDoesNotDerailTheRun) {
     EXPECT_EQ(sim.Calls()['a'], 4);
     EXPECT_FALSE(FileExists(folder.File("a.txt")));
     EXPECT_TRUE(FileExists(folder.File("c.txt")));
-    EXPECT_TRUE(
-        Contains(file("valdex4.ini"),
-                 "UNITS_FOUND=" + std::string(FileExists(folder.File("b.txt")) ? "bc" : "c")));
+    EXPECT_EQ(sim.Calls()['b'], 1);
+    EXPECT_TRUE(FileExists(folder.File("b.txt")));
+    EXPECT_TRUE(Contains(file("valdex4.ini"), "UNITS_FOUND=bc\r\n"));
 }
 
 struct SilenceCase {
@@ -109,24 +111,41 @@ struct SilenceCase {
 class UnitFallsSilentTest : public PollRunE2eTest,
                             public ::testing::WithParamInterface<SilenceCase> {};
 
-// A unit that stops answering during its clock or dump ends the whole run through the
-// time-out; the unit stays found and the program still quits.
-TEST_P(UnitFallsSilentTest, RunEndsThroughTheTimeOut) {
-    startUnits(std::string("unit a hours=3 ") + GetParam().fault + "\nunit b hours=3\n",
-               {{"UNITS_FOUND", "ab"}, {"LOG_ALL", "1"}});
-    const std::string iniBefore = file("valdex4.ini");
-    runValdex4();
+// A unit that stops answering during its clock or dump is given up: the units after it are
+// still collected, the error file names it, and its hours wait on the unit for the next run.
+TEST_P(UnitFallsSilentTest, IsSkippedAndTheUnitsAfterItAreCollected) {
+    // A fixed date, and b and c last collected three hours before, so neither shows a gap.
+    ASSERT_TRUE(sim.Start("clock-start 2006-04-11 12:30:00\nunit a hours=3 " +
+                          std::string(GetParam().fault) + "\nunit b hours=3\nunit c hours=3\n"))
+        << sim.Log();
+    ASSERT_TRUE(WriteValdex4Ini(folder.path(), sim.slavePath(),
+                                {{"UNITS_FOUND", "abc"},
+                                 {"LAST_DUMP_TIME_A", "2005:01:01:00"},
+                                 {"LAST_DUMP_TIME_B", "2006:04:11:09"},
+                                 {"LAST_DUMP_TIME_C", "2006:04:11:09"}}));
+    ProcessSpec launch = Valdex4Spec(folder.path(), {"x", "1"});
+    launch.fakeTime = "2006-04-11 12:30:00";
+    const ProcessResult result = RunProcess(launch, kRunLimit);
+    EXPECT_FALSE(result.timedOut);
     ASSERT_TRUE(sim.Stop());
 
-    EXPECT_EQ(sim.Calls()['b'], 0) << "no letter is called after the time-out";
-    EXPECT_EQ(file("error.txt"), "Some Units Couldn't Be Found\r\n");
-    EXPECT_TRUE(Contains(file("log.all"), "//// Some Units Couldn't Be Found\r\n"));
-    EXPECT_EQ(file("valdex4.ini"), iniBefore) << "no dump completed, so the records stay";
+    EXPECT_EQ(sim.Calls()['c'], 1);
+    EXPECT_EQ(file("error.txt"), "a: NO ANSWER\r\n");
+    EXPECT_TRUE(Contains(file("log.all"), "!!!! a: NO ANSWER !!!!\r\n"));
+    EXPECT_FALSE(FileExists(folder.File("a.txt")));
+    EXPECT_TRUE(FileExists(folder.File("b.txt")));
+    EXPECT_TRUE(FileExists(folder.File("c.txt")));
+    const std::string ini = file("valdex4.ini");
+    EXPECT_TRUE(Contains(ini, "UNITS_FOUND=abc\r\n")) << ini;
+    EXPECT_TRUE(Contains(ini, "LAST_DUMP_TIME_A=2005:01:01:00\r\n")) << ini;
+    EXPECT_TRUE(Contains(ini, "LAST_DUMP_TIME_C=2006:04:11:12\r\n")) << ini;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnitFallsSilentTest,
                          ::testing::Values(SilenceCase{"mute-after-t"},
+                                           SilenceCase{"mute-after-time"},
                                            SilenceCase{"no-clock-prompt"},
+                                           SilenceCase{"mute-mid-dump"},
                                            SilenceCase{"no-dump-prompt"}));
 
 struct SummaryCase {

@@ -1,10 +1,12 @@
 #include "platform/local_time.h"
+#include "polling/conversation_limits.h"
 #include "tests/support/config_file_text.h"
 #include "tests/support/main_dlg_test.h"
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 class CMainDlgTestAccess {
   public:
@@ -14,6 +16,10 @@ class CMainDlgTestAccess {
     }
     static valdex::CalTime newDumpTime(const CMainDlg& dialog, char unit) {
         return dialog.m_newDumpTime[static_cast<std::size_t>(unit - 'a')];
+    }
+    static const std::string& rxText(const CMainDlg& dialog) { return dialog.m_rxText; }
+    static bool unitDumped(const CMainDlg& dialog, char unit) {
+        return dialog.m_unitDumped[static_cast<std::size_t>(unit - 'a')];
     }
 };
 
@@ -31,13 +37,21 @@ class PollRunTest : public valdex::test::MainDlgTest {
         ASSERT_TRUE(dialog->OnInitDialog());
     }
 
+    // The unit sends one answer in these reads, then the line falls quiet.
+    void answer(const std::vector<std::string>& reads) {
+        for (const std::string& read : reads)
+            serial->deliver(read);
+        timers->fire(CMainDlg::kAnswerQuietTimer);
+    }
+    void answer(const std::string& bytes) { answer(std::vector<std::string>{bytes}); }
+
     // Unit `letter` answers its call, reports `unitTime`, takes the new time and its prompt.
     void answerCallAndClock(char letter, const std::string& unitTime) {
-        serial->deliver(std::string("\r\n") + letter + ">");
-        serial->deliver("T" + unitTime + "\r\n?");
+        answer(std::string("\r\n") + letter + ">");
+        answer("T" + unitTime + "\r\n?");
         for (int echoed = 1; echoed < 14; ++echoed)
-            serial->deliver("x");
-        serial->deliver(">");
+            answer("x");
+        answer(">");
     }
 
     QTreeWidgetItem* unitItem(int index) const {
@@ -74,11 +88,11 @@ TEST_F(PollRunTest, ClockOutsideToleranceIsAWarningShownExpanded) {
 
 TEST_F(PollRunTest, ClockSettingWaitsTwiceTheTimeoutPerCharacter) {
     start("a");
-    serial->deliver("\r\na>");
-    serial->deliver("T2005:000:00:03\r\n");
+    answer("\r\na>");
+    answer("T2005:000:00:03\r\n");
     EXPECT_EQ(dialog->state(), PollState::ClockSet);
     EXPECT_EQ(timers->periods[CMainDlg::kResponseTimer], 400);
-    serial->deliver(">"); // a prompt before the last character does not end the setting
+    answer(">"); // a prompt before the last character does not end the setting
     EXPECT_EQ(dialog->state(), PollState::ClockSet);
 }
 
@@ -86,9 +100,9 @@ TEST_F(PollRunTest, CompletedDumpMovesOnToTheNextLetter) {
     start("a");
     answerCallAndClock('a', "2005:000:00:03");
     serial->written.clear();
-    serial->deliver("HEAD-OF-17-CHARS\r\n");
+    answer("HEAD-OF-17-CHARS\r\n");
     EXPECT_EQ(dialog->state(), PollState::Dump);
-    serial->deliver("END>");
+    answer("END>");
 
     EXPECT_EQ(dialog->state(), PollState::Scan);
     EXPECT_EQ(serial->written, "b");
@@ -106,31 +120,135 @@ TEST_F(PollRunTest, KnownLettersAreCalledFourTimesAndOthersOnce) {
     EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
 }
 
-TEST_F(PollRunTest, EchoMustBeExactlyFourBytesInOneRead) {
+struct EchoCase {
+    std::vector<std::vector<std::string>> answers; // each answer as its reads
+    bool found;
+};
+
+class PollRunEchoTest : public PollRunTest, public ::testing::WithParamInterface<EchoCase> {};
+
+// The echo is judged on the whole answer, however the reads split it; noise that came before
+// it in an answer of its own does not hide it.
+TEST_P(PollRunEchoTest, IsFourBytesWithTheLetterThird) {
     start("");
-    serial->deliver("\na>");    // three bytes
-    serial->deliver("\r\nxa>"); // five bytes
-    EXPECT_EQ(dialog->state(), PollState::Scan);
-    serial->deliver("\r\n");
-    serial->deliver("a>"); // split over two reads
-    EXPECT_EQ(dialog->state(), PollState::Scan);
-    EXPECT_EQ(serial->written, "a");
+    for (const std::vector<std::string>& reads : GetParam().answers)
+        answer(reads);
+    EXPECT_EQ(dialog->state(), GetParam().found ? PollState::ClockRead : PollState::Scan);
+    EXPECT_EQ(serial->written, GetParam().found ? "aT" : "a");
     EXPECT_TRUE(timers->isActive(CMainDlg::kResponseTimer));
 }
 
-TEST_F(PollRunTest, TimeOutDuringTheClockEndsTheRunAndKeepsTheUnit) {
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PollRunEchoTest,
+    ::testing::Values(EchoCase{{{"\r\na>"}}, true}, EchoCase{{{"\r", "\n", "a", ">"}}, true},
+                      EchoCase{{{"\r\n", "a>"}}, true}, EchoCase{{{"#\xA3*"}, {"\r\na>"}}, true},
+                      EchoCase{{{"\na>"}}, false}, EchoCase{{{"\r\nxa>"}}, false},
+                      EchoCase{{{"#\xA3*", "\r\na>"}}, false},
+                      EchoCase{{{"\r\n"}, {"a>"}}, false}));
+
+TEST_F(PollRunTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
+    start("");
+    serial->deliver("\r\n");
+    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer)) << "the unit is sending";
+    EXPECT_EQ(timers->periods[CMainDlg::kAnswerQuietTimer], 40);
+    serial->deliver("a>");
+    EXPECT_EQ(dialog->state(), PollState::Scan);
+    timers->fire(CMainDlg::kAnswerQuietTimer);
+    EXPECT_EQ(dialog->state(), PollState::ClockRead);
+    EXPECT_FALSE(timers->isActive(CMainDlg::kAnswerQuietTimer));
+}
+
+struct SilenceCase {
+    int answersBeforeSilence; // of the call, "T", 14 clock echoes and a dump line
+};
+
+class UnitFallsSilentTest : public PollRunTest,
+                            public ::testing::WithParamInterface<SilenceCase> {};
+
+// A unit that stops answering is given up; the letters after it are still called, and its hours
+// stay on the unit for the next run.
+TEST_P(UnitFallsSilentTest, IsSkippedAndTheRunGoesOn) {
     start("ab");
-    serial->deliver("\r\na>");
+    std::vector<std::string> answers = {"\r\na>", "T2005:000:00:03\r\n?"};
+    for (int echoed = 1; echoed < 14; ++echoed)
+        answers.emplace_back("x");
+    answers.emplace_back("x\r\n>");
+    answers.emplace_back("D\r\nUNIT a H=001\r\n");
+    for (int index = 0; index < GetParam().answersBeforeSilence; ++index)
+        answer(answers[static_cast<std::size_t>(index)]);
+    serial->written.clear();
+    timers->fire(CMainDlg::kResponseTimer);
+
+    EXPECT_EQ(serial->written, "b");
+    EXPECT_EQ(dialog->state(), PollState::Scan);
+    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
+    const QTreeWidgetItem* unit = unitItem(0);
+    const QTreeWidgetItem* last = unit->child(unit->childCount() - 1);
+    EXPECT_EQ(last->text(0), "NO ANSWER");
+    EXPECT_EQ(CMainDlg::TreeItemImage(last), 5);
+    EXPECT_TRUE(unit->isExpanded());
+    EXPECT_EQ(CMainDlgTestAccess::unitsFound(*dialog), "a");
+    EXPECT_FALSE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UnitFallsSilentTest,
+                         ::testing::Values(SilenceCase{1}, SilenceCase{2}, SilenceCase{8},
+                                           SilenceCase{16}, SilenceCase{17}));
+
+TEST_F(PollRunTest, SilentLastUnitEndsTheRunWithItsSummary) {
+    start("p");
+    for (int timeouts = 0; timeouts < 20 && serial->written.back() != 'p'; ++timeouts)
+        timers->fire(CMainDlg::kResponseTimer);
+    answer("\r\np>");
     timers->fire(CMainDlg::kResponseTimer);
 
     EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(CMainDlgTestAccess::unitsFound(*dialog), "a");
-    EXPECT_TRUE(CMainDlgTestAccess::unitDone(*dialog, 'a'));
-    EXPECT_EQ(unitItem(0)->text(0), "a");
-    EXPECT_EQ(dialog->errorText(), "Some Units Couldn't Be Found\r\n");
-    ASSERT_EQ(dialog->tree()->topLevelItemCount(), 2);
-    EXPECT_EQ(dialog->tree()->topLevelItem(1)->text(0), "Some Units Couldn't Be Found\r\n");
-    EXPECT_EQ(CMainDlg::TreeItemImage(dialog->tree()->topLevelItem(1)), 5);
+    EXPECT_EQ(dialog->errorText(), "p: NO ANSWER\r\n");
+}
+
+TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
+    start("");
+    EXPECT_EQ(timers->periods[CMainDlg::kDeadlineTimer], valdex::LetterDeadlineMs(200, 9600));
+    serial->deliver("#*#*#*");
+    timers->fire(CMainDlg::kDeadlineTimer);
+    serial->deliver("#*#*#*");
+    EXPECT_EQ(serial->written, "ab");
+    EXPECT_EQ(dialog->statusText(), "Scanning: b");
+    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer)) << "noise holds the time-out";
+    EXPECT_TRUE(timers->isActive(CMainDlg::kDeadlineTimer));
+}
+
+TEST_F(PollRunTest, UnitThatNeverStopsSendingIsGivenUpAtItsDeadline) {
+    start("ab");
+    answerCallAndClock('a', "2005:000:00:03");
+    EXPECT_EQ(timers->periods[CMainDlg::kDeadlineTimer], valdex::UnitDeadlineMs(200, 9600));
+    serial->deliver("D\r\nUNIT a H=999\r\n000\t00:00\t001\r\n");
+    timers->fire(CMainDlg::kDeadlineTimer);
+
+    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
+    EXPECT_EQ(serial->written.back(), 'b');
+}
+
+TEST_F(PollRunTest, AnswerLongerThanAnyDumpGivesTheUnitUp) {
+    start("ab");
+    answerCallAndClock('a', "2005:000:00:03");
+    const std::string line = "000\t00:00\t001\r\n";
+    for (std::size_t sent = 0; sent <= valdex::kMaxAnswerText; sent += line.size())
+        serial->deliver(line);
+
+    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
+    EXPECT_EQ(serial->written.back(), 'b');
+    EXPECT_FALSE(timers->isActive(CMainDlg::kAnswerQuietTimer));
+}
+
+TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
+    start("");
+    dialog->EndPollRun();
+    const std::string noise(4096, '#');
+    for (int read = 0; read < 200; ++read)
+        serial->deliver(noise);
+    EXPECT_LE(CMainDlgTestAccess::rxText(*dialog).size(), 2 * valdex::kMaxAnswerText);
+    EXPECT_LE(dialog->traceText().size(), 2U * 256 * 1024);
 }
 
 TEST_F(PollRunTest, RunThatFindsNothingReportsWithoutTreeItem) {
@@ -163,10 +281,14 @@ TEST_F(PollRunTest, DayOneHundredAndOneIsAnOrdinaryDay) {
     EXPECT_EQ(dialog->state(), PollState::Dump);
 }
 
-TEST_F(PollRunTest, LostPortIsReportedInTheErrorText) {
-    start("");
+TEST_F(PollRunTest, LostPortEndsTheRunAndIsReportedInTheErrorText) {
+    start("a");
+    answer("\r\na>");
     serial->onLost("COM1");
+    EXPECT_EQ(dialog->state(), PollState::Idle);
     EXPECT_EQ(dialog->errorText(), "Serial port lost: COM1\r\n");
+    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
+    EXPECT_FALSE(timers->isActive(CMainDlg::kDeadlineTimer));
 }
 
 } // namespace

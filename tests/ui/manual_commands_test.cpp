@@ -158,8 +158,10 @@ TEST_F(ManualCommandsTest, LoopbackTestCallsLetterAWithTheResponseTimer) {
 // A loopback plug echoes every letter: one box per letter, then the end of the run.
 TEST_F(ManualCommandsTest, LoopbackTestShowsEachEchoUpToLetterP) {
     dialog->OnLoopbackTest();
-    for (char letter = 'a'; letter <= 'p'; ++letter)
+    for (char letter = 'a'; letter <= 'p'; ++letter) {
         serial->deliver(std::string(1, letter));
+        timers->fire(CMainDlg::kAnswerQuietTimer);
+    }
 
     ASSERT_EQ(messages.shown.size(), 16u);
     EXPECT_EQ(messages.shown.front(), "Sent:   a\r\nEcho:   a");

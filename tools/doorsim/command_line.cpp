@@ -12,7 +12,13 @@ const char kUsage[] =
     "  --scenario FILE        read settings from FILE (see docs/doorsim.md)\n"
     "  --unit \"SETTINGS\"      add a unit, e.g. --unit \"a version=2 hours=24 power-out=3\"\n"
     "  --loopback             echo every byte instead of playing units\n"
-    "  --speed N              send at most N bytes a second\n"
+    "  --speed N              send at most N bytes a second (plain and babble lines)\n"
+    "  --line MODE            plain (default), real, usb or babble: how bytes reach the line\n"
+    "  --baud N               bits a second of a real or usb line (default 9600)\n"
+    "  --chunk-max K          a real line writes chunks of 1 to K bytes (default 8)\n"
+    "  --seed N               seed of the chunk sizes and the noise (default 1)\n"
+    "  --latency MS           a usb adapter's burst interval in ms (default 16)\n"
+    "  --babble-rate N        noise bytes a second on a babble line (default 200)\n"
     "  --clock-start \"YYYY-MM-DD hh:mm:ss\"  the computer's time at start (default: real)\n"
     "  --link PATH            make PATH a symlink to the pseudo-terminal\n"
     "  --stats FILE           keep the call counts in FILE\n"
@@ -48,9 +54,12 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {"--help", false},           {"--loopback", false},   {"--scenario", true}, {"--unit", true},
-    {"--speed", true},           {"--clock-start", true}, {"--link", true},     {"--stats", true},
-    {"--exit-after-idle", true}, {"--trace", false},
+    {"--help", false},   {"--loopback", false},   {"--scenario", true},
+    {"--unit", true},    {"--speed", true},       {"--line", true},
+    {"--baud", true},    {"--chunk-max", true},   {"--seed", true},
+    {"--latency", true}, {"--babble-rate", true}, {"--clock-start", true},
+    {"--link", true},    {"--stats", true},       {"--exit-after-idle", true},
+    {"--trace", false},
 };
 
 const KnownOption* FindOption(const std::string& name) {

@@ -1,24 +1,32 @@
 #include "dump_text.h"
 
-#include "unit_time.h"
-
 #include <cstdio>
+#include <utility>
 
 namespace doorsim {
 namespace {
 
 constexpr int kPowerOutCountV1 = 255;
 
-int EntryCount(const UnitSpec& unit, int index) {
+int EntryCount(const UnitSpec& unit, std::size_t index) {
     if (unit.counts.empty())
-        return index % 254 + 1; // 1 to 254: never the power-out mark of version 1
-    return unit.counts[static_cast<std::size_t>(index) % unit.counts.size()];
+        return static_cast<int>(index % 254) + 1; // 1 to 254: never the power-out mark of version 1
+    return unit.counts[index % unit.counts.size()];
 }
 
-std::string EntryLine(const UnitSpec& unit, int index, HourLabel label) {
-    const int position = index + 1;
-    const bool powerOut = unit.powerOut.count(position) > 0;
-    const int hour = position == unit.faults.badLine ? 24 : label.hour;
+// Positions count from 1; an endless dump runs on past every position a setting can name.
+bool AtPosition(std::size_t index, int position) {
+    return position > 0 && index + 1 == static_cast<std::size_t>(position);
+}
+
+bool PowerOutAt(const UnitSpec& unit, std::size_t index) {
+    return index < static_cast<std::size_t>(kMaxEntries) &&
+           unit.powerOut.count(static_cast<int>(index) + 1) > 0;
+}
+
+std::string EntryLine(const UnitSpec& unit, std::size_t index, UnitHour label) {
+    const bool powerOut = PowerOutAt(unit, index);
+    const int hour = AtPosition(index, unit.faults.badLine) ? 24 : label.hour;
     int count = EntryCount(unit, index);
     if (powerOut && unit.version == 1)
         count = kPowerOutCountV1;
@@ -37,21 +45,32 @@ std::string DumpHead(char command, const UnitSpec& unit) {
     return head;
 }
 
-std::vector<std::string> DumpEntryLines(const UnitSpec& unit, std::time_t unitNow) {
-    const std::vector<HourLabel> labels = LabelsOfPastHours(unitNow, unit.entryCount());
-    std::vector<std::string> lines;
-    for (std::size_t index = 0; index < labels.size(); ++index)
-        lines.push_back(EntryLine(unit, static_cast<int>(index), labels[index]));
-    return lines;
+EntryLines::EntryLines(const UnitSpec& unit, std::time_t unitNow)
+    : m_unit(unit), m_hour(UnitHour::Holding(unitNow)) {
+    for (int stored = 0; stored < unit.entryCount(); ++stored)
+        m_hour.StepBack();
+}
+
+std::string EntryLines::Next() {
+    std::string line = EntryLine(m_unit, m_index++, m_hour);
+    m_hour.StepOn();
+    return line;
 }
 
 DumpReply BuildDumpReply(char command, const UnitSpec& unit, std::time_t unitNow) {
-    const std::vector<std::string> lines = DumpEntryLines(unit, unitNow);
-    DumpReply reply{DumpHead(command, unit), unit.faults.hangUp};
-    const std::size_t linesSent = reply.hangUp ? lines.size() / 2 : lines.size();
-    for (std::size_t index = 0; index < linesSent; ++index)
-        reply.text += lines[index];
-    if (!reply.hangUp && !unit.faults.noDumpPrompt)
+    const UnitFaults& faults = unit.faults;
+    DumpReply reply{DumpHead(command, unit), faults.hangUp, std::nullopt};
+    EntryLines lines(unit, unitNow);
+    if (faults.endlessDump) {
+        reply.endlessRest = std::move(lines);
+        return reply;
+    }
+    const bool cutShort = faults.hangUp || faults.muteMidDump;
+    const int entries = unit.entryCount();
+    const int linesSent = cutShort ? entries / 2 : entries;
+    for (int sent = 0; sent < linesSent; ++sent)
+        reply.text += lines.Next();
+    if (!cutShort && !faults.noDumpPrompt)
         reply.text += kDumpTail;
     return reply;
 }

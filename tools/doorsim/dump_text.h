@@ -1,10 +1,12 @@
 #pragma once
 
 #include "scenario.h"
+#include "unit_time.h"
 
+#include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace doorsim {
 
@@ -15,12 +17,24 @@ inline constexpr char kDumpTail[] = "END>";
 // "D\r\nUNIT a H=024\r\n": the command echoed, the unit letter and the number of entries.
 std::string DumpHead(char command, const UnitSpec& unit);
 
-// The unit's entry lines, oldest first, the last one for the hour before unitNow's hour.
-std::vector<std::string> DumpEntryLines(const UnitSpec& unit, std::time_t unitNow);
+// A unit's entry lines one at a time, oldest first: its stored hours up to the one before the
+// hour of unitNow, then, for a dump without end, on hour by hour past it.
+class EntryLines final {
+  public:
+    EntryLines(const UnitSpec& unit, std::time_t unitNow);
+
+    std::string Next();
+
+  private:
+    UnitSpec m_unit;
+    std::size_t m_index = 0; // of the next line, from 0
+    UnitHour m_hour;         // the next line's label
+};
 
 struct DumpReply {
     std::string text;
-    bool hangUp = false; // the line is to vanish once text is out
+    bool hangUp = false;                   // the line is to vanish once text is out
+    std::optional<EntryLines> endlessRest; // lines that follow text for ever
 };
 
 // The whole answer to "D" or "A", with the unit's dump faults applied.

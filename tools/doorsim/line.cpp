@@ -3,6 +3,8 @@
 #include "dump_text.h"
 #include "unit_time.h"
 
+#include <utility>
+
 namespace doorsim {
 namespace {
 
@@ -38,17 +40,25 @@ std::vector<Piece> Line::Receive(std::string_view bytes, std::time_t pcNow) {
 }
 
 Line::Unit* Line::selected() {
-    return m_selected < 0 ? nullptr : &m_units[static_cast<std::size_t>(m_selected)];
+    if (m_selected < 0)
+        return nullptr;
+    Unit& unit = m_units[static_cast<std::size_t>(m_selected)];
+    return unit.answers() ? &unit : nullptr;
 }
 
 void Line::HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out) {
-    m_calls.Add(byte);
+    const bool letterOrCommand = m_calls.Add(byte);
     if (m_takingClock) {
         if (IsClockCharacter(byte)) {
             TakeClockCharacter(byte, pcNow, out);
             return;
         }
         m_takingClock = false; // anything else abandons the setting
+    }
+    // A unit in an endless dump stops as soon as the collector calls or commands anything.
+    if (letterOrCommand && m_endlessDump) {
+        m_endlessDump = false;
+        out.push_back(Piece{.stopsEndless = true});
     }
     if (byte >= 'a' && byte <= 'p')
         Call(byte, out);
@@ -63,7 +73,7 @@ void Line::HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out) {
 void Line::Call(char letter, std::vector<Piece>& out) {
     m_selected = -1;
     for (std::size_t index = 0; index < m_units.size(); ++index) {
-        if (m_units[index].setup.letter == letter && !m_units[index].setup.faults.silent)
+        if (m_units[index].setup.letter == letter && m_units[index].answers())
             m_selected = static_cast<int>(index);
     }
     if (!selected())
@@ -90,6 +100,10 @@ void Line::ReadClock(std::time_t pcNow, std::vector<Piece>& out) {
         return;
     const std::time_t unitNow = pcNow + unit->clockOffset;
     out.push_back(Piece{milliseconds{0}, "T" + FormatUnitTime(unitNow) + "\r\n?"});
+    if (unit->setup.faults.muteAfterTime) {
+        unit->mute = true; // the time text is its last word
+        return;
+    }
     m_takingClock = true;
     m_clockText.clear();
 }
@@ -111,12 +125,14 @@ void Line::TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& 
 }
 
 void Line::Dump(char command, std::time_t pcNow, std::vector<Piece>& out) {
-    const Unit* unit = selected();
+    Unit* unit = selected();
     if (!unit)
         return;
     const std::time_t unitNow = pcNow + unit->clockOffset;
-    const DumpReply reply = BuildDumpReply(command, unit->setup, unitNow);
-    out.push_back(Piece{milliseconds{0}, reply.text});
+    DumpReply reply = BuildDumpReply(command, unit->setup, unitNow);
+    m_endlessDump = reply.endlessRest.has_value();
+    out.push_back(Piece{.bytes = reply.text, .endlessRest = std::move(reply.endlessRest)});
+    unit->mute = unit->setup.faults.muteMidDump; // half a dump is its last word
     if (reply.hangUp)
         out.push_back(Piece{kPieceGap, "", true});
 }

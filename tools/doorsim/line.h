@@ -26,6 +26,9 @@ class Line final {
     struct Unit {
         UnitSpec setup;
         std::time_t clockOffset = 0; // seconds ahead of the computer
+        bool mute = false;           // fell silent for good (mute-after-time, mute-mid-dump)
+
+        bool answers() const { return !setup.faults.silent && !mute; }
     };
 
     void HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out);
@@ -34,12 +37,14 @@ class Line final {
     void TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& out);
     void Dump(char command, std::time_t pcNow, std::vector<Piece>& out);
 
+    // The selected unit while it still answers.
     Unit* selected();
 
     std::vector<Unit> m_units;
     bool m_loopback = false;
     int m_selected = -1; // index into m_units
     bool m_takingClock = false;
+    bool m_endlessDump = false; // the selected unit is sending a dump without end
     std::string m_clockText;
     CallCounts m_calls;
 };

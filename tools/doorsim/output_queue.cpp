@@ -7,6 +7,15 @@ namespace {
 
 using Seconds = std::chrono::duration<double>;
 
+constexpr int kEndlessBlockLines = 64; // about 1 KB of an endless dump made at a time
+
+std::string NextBlock(EntryLines& lines) {
+    std::string block;
+    for (int line = 0; line < kEndlessBlockLines; ++line)
+        block += lines.Next();
+    return block;
+}
+
 } // namespace
 
 OutputQueue::OutputQueue(int bytesPerSecond, SteadyTime now)
@@ -15,6 +24,8 @@ OutputQueue::OutputQueue(int bytesPerSecond, SteadyTime now)
 
 void OutputQueue::Add(const std::vector<Piece>& pieces, SteadyTime now) {
     for (const Piece& piece : pieces) {
+        if (piece.stopsEndless)
+            StopEndless(now);
         if (piece.bytes.empty() && !piece.hangUp)
             continue;
         m_pieces.push_back(piece);
@@ -40,11 +51,21 @@ void OutputQueue::Written(std::size_t count, SteadyTime now) {
         return;
     m_tokens -= static_cast<double>(count);
     m_headSent += count;
-    if (m_headSent < m_pieces.front().bytes.size())
+    Piece& head = m_pieces.front();
+    if (m_headSent < head.bytes.size())
         return;
-    m_pieces.pop_front();
     m_headSent = 0;
+    if (head.endlessRest) {
+        head.bytes = NextBlock(*head.endlessRest);
+        return;
+    }
+    m_pieces.pop_front();
     if (!m_pieces.empty())
+        StartHead(now);
+}
+
+void OutputQueue::DelayHangUpFrom(SteadyTime now) {
+    if (hangUpNext())
         StartHead(now);
 }
 
@@ -72,6 +93,17 @@ double OutputQueue::TokensAt(SteadyTime now) const {
 
 void OutputQueue::StartHead(SteadyTime now) {
     m_headReadyAt = now + m_pieces.front().delay;
+}
+
+// What is left of an endless dump is never sent, not even the rest of a line.
+void OutputQueue::StopEndless(SteadyTime now) {
+    const bool headStops = !m_pieces.empty() && m_pieces.front().endlessRest;
+    std::erase_if(m_pieces, [](const Piece& piece) { return piece.endlessRest.has_value(); });
+    if (!headStops)
+        return;
+    m_headSent = 0;
+    if (!m_pieces.empty())
+        StartHead(now);
 }
 
 } // namespace doorsim

@@ -1,19 +1,12 @@
 #include "scenario.h"
 
-#include <charconv>
+#include "number_text.h"
+
 #include <cstdio>
 #include <sstream>
 
 namespace doorsim {
 namespace {
-
-constexpr int kMaxEntries = 999; // the dump head shows the entry count in three digits
-
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, status] = std::from_chars(text.data(), end, value);
-    return status == std::errc() && stop == end && value >= low && value <= high;
-}
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -53,23 +46,64 @@ bool ParsePositions(const std::string& text, std::set<int>& positions) {
     return !positions.empty();
 }
 
-bool ApplyFault(const std::string& word, UnitFaults& faults) {
-    const std::pair<const char*, bool UnitFaults::*> kFlags[] = {
-        {"silent", &UnitFaults::silent},
-        {"split-echo", &UnitFaults::splitEcho},
-        {"noise", &UnitFaults::noise},
-        {"mute-after-t", &UnitFaults::muteAfterT},
-        {"no-clock-prompt", &UnitFaults::noClockPrompt},
-        {"no-dump-prompt", &UnitFaults::noDumpPrompt},
-        {"hang-up", &UnitFaults::hangUp},
-    };
-    for (const auto& [name, flag] : kFlags) {
-        if (word == name) {
-            faults.*flag = true;
+struct FaultWord {
+    const char* name;
+    bool UnitFaults::*flag;
+};
+
+// Faults of the call combine. The clock faults each decide the whole clock exchange and the dump
+// faults the whole dump, so a unit takes one of each of those groups at most.
+constexpr FaultWord kCallFaults[] = {
+    {"silent", &UnitFaults::silent},
+    {"split-echo", &UnitFaults::splitEcho},
+    {"noise", &UnitFaults::noise},
+};
+constexpr FaultWord kClockFaults[] = {
+    {"mute-after-t", &UnitFaults::muteAfterT},
+    {"mute-after-time", &UnitFaults::muteAfterTime},
+    {"no-clock-prompt", &UnitFaults::noClockPrompt},
+};
+constexpr FaultWord kDumpFaults[] = {
+    {"no-dump-prompt", &UnitFaults::noDumpPrompt},
+    {"hang-up", &UnitFaults::hangUp},
+    {"mute-mid-dump", &UnitFaults::muteMidDump},
+    {"endless-dump", &UnitFaults::endlessDump},
+};
+
+template <std::size_t Size>
+bool ApplyFaultOf(const FaultWord (&group)[Size], const std::string& word, UnitFaults& faults) {
+    for (const FaultWord& fault : group) {
+        if (word == fault.name) {
+            faults.*fault.flag = true;
             return true;
         }
     }
     return false;
+}
+
+bool ApplyFault(const std::string& word, UnitFaults& faults) {
+    return ApplyFaultOf(kCallFaults, word, faults) || ApplyFaultOf(kClockFaults, word, faults) ||
+           ApplyFaultOf(kDumpFaults, word, faults);
+}
+
+template <std::size_t Size>
+bool CheckOneFaultOf(const FaultWord (&group)[Size], const UnitFaults& faults, std::string& error) {
+    const char* given = nullptr;
+    for (const FaultWord& fault : group) {
+        if (!(faults.*fault.flag))
+            continue;
+        if (given) {
+            error = std::string(given) + " and " + fault.name + " exclude each other";
+            return false;
+        }
+        given = fault.name;
+    }
+    return true;
+}
+
+bool CheckFaults(const UnitFaults& faults, std::string& error) {
+    return CheckOneFaultOf(kClockFaults, faults, error) &&
+           CheckOneFaultOf(kDumpFaults, faults, error);
 }
 
 bool ApplyUnitWord(const std::string& word, UnitSpec& unit) {
@@ -147,7 +181,7 @@ bool ParseUnitSpec(const std::string& text, UnitSpec& unit, std::string& error) 
             return false;
         }
     }
-    if (!CheckEntryPositions(unit, error)) {
+    if (!CheckEntryPositions(unit, error) || !CheckFaults(unit.faults, error)) {
         error = "unit " + std::string(1, unit.letter) + ": " + error;
         return false;
     }
@@ -179,6 +213,8 @@ bool ApplyScenarioSetting(const std::string& name, const std::string& value, Sce
         error = "speed must be a number of bytes per second: \"" + value + "\"";
         return false;
     }
+    if (IsLineSetting(name))
+        return ApplyLineSetting(name, value, scenario.line, error);
     if (name == "clock-start") {
         std::time_t start = 0;
         if (ParseClockStart(value, start)) {
@@ -221,6 +257,12 @@ bool ParseScenarioText(const std::string& text, Scenario& scenario, std::string&
 bool CheckScenario(const Scenario& scenario, std::string& error) {
     if (scenario.loopback && !scenario.units.empty()) {
         error = "loopback plays a plug, not units: give one or the other";
+        return false;
+    }
+    const bool pacedByBaud =
+        scenario.line.mode == LineMode::Real || scenario.line.mode == LineMode::Usb;
+    if (pacedByBaud && scenario.bytesPerSecond > 0) {
+        error = "speed paces a plain or babble line; a real or usb line goes at its baud rate";
         return false;
     }
     return true;

@@ -39,14 +39,14 @@ std::string Escaped(std::string_view bytes) {
 
 Server::Server(const Options& options, PseudoTerminal& terminal, SlaveLink& link, int signalFd)
     : m_run(options.run), m_terminal(terminal), m_link(link), m_signalFd(signalFd),
-      m_line(options.scenario), m_queue(options.scenario.bytesPerSecond, Now()),
+      m_line(options.scenario), m_output(options.scenario, Now()),
       m_pcClock(options.scenario.clockStart, Now()), m_lastInput(Now()) {}
 
 int Server::Run() {
     SaveCalls();
     for (;;) {
         SteadyTime now = Now();
-        if (m_queue.HangUpDue(now)) {
+        if (m_output.HangUpDue(now)) {
             HangUp();
             return 0;
         }
@@ -82,7 +82,7 @@ int Server::Run() {
 bool Server::FlushOutput(SteadyTime now) {
     if (m_outputBlocked)
         return true;
-    for (std::string_view bytes = m_queue.Due(now); !bytes.empty(); bytes = m_queue.Due(now)) {
+    for (std::string_view bytes = m_output.Due(now); !bytes.empty(); bytes = m_output.Due(now)) {
         const ssize_t written = ::write(m_terminal.master(), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
@@ -96,7 +96,7 @@ bool Server::FlushOutput(SteadyTime now) {
         }
         const auto count = static_cast<std::size_t>(written);
         Trace("->", bytes.substr(0, count));
-        m_queue.Written(count, now);
+        m_output.Written(count, now);
         if (count < bytes.size()) {
             m_outputBlocked = true;
             return true;
@@ -118,7 +118,7 @@ bool Server::ReadInput(SteadyTime now) {
     Trace("<-", bytes);
     m_lastInput = now;
     const int callsBefore = m_line.calls().total();
-    m_queue.Add(m_line.Receive(bytes, m_pcClock.At(now)), now);
+    m_output.Add(m_line.Receive(bytes, m_pcClock.At(now)), now);
     // Counted before any answer goes out, so a reader that has seen the answer sees the count.
     if (m_line.calls().total() != callsBefore)
         SaveCalls();
@@ -137,7 +137,7 @@ void Server::DrainInput(SteadyTime now) {
 int Server::PollTimeoutMs(SteadyTime now) const {
     std::optional<SteadyTime> wake;
     if (!m_outputBlocked)
-        wake = m_queue.NextDue(now);
+        wake = m_output.NextDue(now);
     if (m_run.exitAfterIdleSeconds > 0) {
         const SteadyTime idleEnd = m_lastInput + std::chrono::seconds(m_run.exitAfterIdleSeconds);
         wake = wake ? std::min(*wake, idleEnd) : idleEnd;

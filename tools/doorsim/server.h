@@ -2,7 +2,7 @@
 
 #include "command_line.h"
 #include "line.h"
-#include "output_queue.h"
+#include "line_output.h"
 #include "pc_clock.h"
 #include "pseudo_terminal.h"
 
@@ -35,7 +35,7 @@ class Server final {
     SlaveLink& m_link;
     int m_signalFd;
     Line m_line;
-    OutputQueue m_queue;
+    LineOutput m_output;
     PcClock m_pcClock;
     SteadyTime m_lastInput;
     bool m_outputBlocked = false;

@@ -45,20 +45,28 @@ bool ParseUnitTime(const std::string& text, std::time_t& time) {
     return true;
 }
 
-std::vector<HourLabel> LabelsOfPastHours(std::time_t unitNow, int count) {
-    const std::tm now = LocalFields(unitNow);
-    int year = now.tm_year + 1900;
-    HourLabel label{now.tm_yday, now.tm_hour};
-    std::vector<HourLabel> labels(count > 0 ? count : 0);
-    for (auto slot = labels.rbegin(); slot != labels.rend(); ++slot) {
-        if (--label.hour < 0) {
-            label.hour = 23;
-            if (--label.day < 0)
-                label.day = DaysInYear(--year) - 1;
-        }
-        *slot = label;
-    }
-    return labels;
+UnitHour UnitHour::Holding(std::time_t time) {
+    const std::tm fields = LocalFields(time);
+    return UnitHour{fields.tm_year + 1900, fields.tm_yday, fields.tm_hour};
+}
+
+void UnitHour::StepBack() {
+    if (--hour >= 0)
+        return;
+    hour = 23;
+    if (--day >= 0)
+        return;
+    day = DaysInYear(--year) - 1;
+}
+
+void UnitHour::StepOn() {
+    if (++hour < 24)
+        return;
+    hour = 0;
+    if (++day < DaysInYear(year))
+        return;
+    day = 0;
+    ++year;
 }
 
 } // namespace doorsim

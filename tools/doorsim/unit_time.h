@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <string>
-#include <vector>
 
 namespace doorsim {
 
@@ -13,13 +12,16 @@ std::string FormatUnitTime(std::time_t time);
 // the fields make no calendar time.
 bool ParseUnitTime(const std::string& text, std::time_t& time);
 
-struct HourLabel {
-    int day = 0; // day of the year from 0
+// An hour of the unit clock. The unit clock knows no daylight saving: hours step one by one
+// across days and years.
+struct UnitHour {
+    int year = 0;
+    int day = 0; // of the year, from 0
     int hour = 0;
-};
 
-// Labels of the count complete hours before the hour that holds unitNow, oldest first. The unit
-// clock knows no daylight saving: hours step back one by one across days and years.
-std::vector<HourLabel> LabelsOfPastHours(std::time_t unitNow, int count);
+    static UnitHour Holding(std::time_t time);
+    void StepBack();
+    void StepOn();
+};
 
 } // namespace doorsim
