@@ -15,7 +15,7 @@ constexpr std::string_view kEndMark = "#END";
 
 bool LoadConfigText(std::string& text) {
     std::string contents;
-    if (!ReadFileExclusive(kConfigFileName, contents))
+    if (!ReadFileExclusive(kConfigFileName, contents).ok)
         return false;
     text = contents.substr(0, contents.find('\0'));
     return true;

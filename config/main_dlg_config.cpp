@@ -64,7 +64,7 @@ void CMainDlg::SaveSettingsToConfig() {
     values.autoExit = m_autoExit;
     values.autoExitMin = m_autoExitMin;
     valdex::ApplySettings(text, values);
-    valdex::RewriteFileSafely(valdex::kConfigFileName, text);
+    valdex::RewriteFileSafely(valdex::kConfigFileName, text, valdex::Links::FollowOwn);
 }
 
 void CMainDlg::SaveRunToConfig() {
@@ -81,5 +81,5 @@ void CMainDlg::SaveRunToConfig() {
             dumpTimes[unit] = m_newDumpTime[unit];
     }
     valdex::ApplyRunRecords(text, dumpTimes, m_unitsFound);
-    valdex::RewriteFileSafely(valdex::kConfigFileName, text);
+    valdex::RewriteFileSafely(valdex::kConfigFileName, text, valdex::Links::FollowOwn);
 }

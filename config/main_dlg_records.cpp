@@ -9,7 +9,7 @@ constexpr const char* kErrorFileName = "error.txt";
 } // namespace
 
 bool CMainDlg::OpenActivityLog() {
-    if (!m_logFile.open(kLogFileName))
+    if (!m_logFile.open(kLogFileName).ok)
         return false;
     const std::string started = valdex::FormatLocalTime(m_clock->now(), "%Y:%j:%H:%M");
     m_logFile.append("\r\n====================Program Started On:" + started +
@@ -30,5 +30,5 @@ void CMainDlg::LogText(const std::string& text) {
 void CMainDlg::WriteErrorFile() {
     if (m_errorText.empty())
         m_errorText.assign(1, '0');
-    valdex::RewriteFileSafely(kErrorFileName, m_errorText);
+    valdex::RewriteFileSafely(kErrorFileName, m_errorText, valdex::Links::Refuse);
 }
