@@ -1,9 +1,16 @@
 #include "qt_serial_port.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace valdex {
 namespace {
@@ -44,7 +51,86 @@ bool RestartOutputOnXonOnly(int handle) {
     return ::tcsetattr(handle, TCSANOW, &settings) == 0;
 }
 
+bool ProcessHasEnded(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;
+}
+
+// Qt refuses a lock file it cannot read as a lock until it is 30 seconds old, so a holder killed
+// while writing it blocks the port. Such a file, or one naming an ended process, is removed here,
+// unless its holder still has it open and locked. Returns why the port stays locked, or "".
+std::string ClearStaleLock(const std::string& devicePath, const QString& lockPath) {
+    QLockFile lock(lockPath);
+    qint64 pid = 0;
+    if (lock.getLockInfo(&pid, nullptr, nullptr) && !ProcessHasEnded(pid))
+        return devicePath + " is busy: locked by process " + std::to_string(pid) + " (" +
+               lockPath.toStdString() + ")";
+    if (!lock.removeStaleLockFile() && QFile::exists(lockPath))
+        return devicePath + " is locked: " + lockPath.toStdString() +
+               " is in use or may not be removed by this user";
+    return {};
+}
+
+// Judged with the effective user and groups, as open() judges them.
+bool MayReadAndWrite(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+}
+
+std::string OpenFailureReason(const QSerialPort& port, const std::string& path) {
+    if (port.error() == QSerialPort::DeviceNotFoundError)
+        return "no such device: " + path;
+    if (port.error() == QSerialPort::PermissionError && !MayReadAndWrite(path))
+        return "permission denied on " + path +
+               ": the user must be in the 'dialout' group (sudo usermod -aG dialout $USER, "
+               "then log in again)";
+    return path + ": " + port.errorString().toStdString();
+}
+
+// Qt checks its lock file before it opens the device, and reports a lock it cannot take as a
+// permission error.
+bool RefusedByLock(const QSerialPort& port, const QString& lockPath) {
+    return port.error() == QSerialPort::PermissionError && QFile::exists(lockPath);
+}
+
+// Opens the device, clearing a stale lock in the way once. Returns why it failed, or "".
+std::string OpenDevice(QSerialPort& port, const std::string& path) {
+    if (port.open(QIODevice::ReadWrite))
+        return {};
+    const QString lockPath = QString::fromStdString(SerialLockFilePath(path));
+    if (!RefusedByLock(port, lockPath))
+        return OpenFailureReason(port, path);
+    const std::string stillLocked = ClearStaleLock(path, lockPath);
+    if (!stillLocked.empty())
+        return stillLocked;
+    if (port.open(QIODevice::ReadWrite))
+        return {};
+    return OpenFailureReason(port, path);
+}
+
 } // namespace
+
+std::string SerialLockFilePath(const std::string& devicePath) {
+    // Qt's folders in Qt's order (serialPortLockFilePath() in qserialport_unix.cpp).
+    const QStringList folders = {QStringLiteral("/var/lock"),
+                                 QStringLiteral("/etc/locks"),
+                                 QStringLiteral("/var/spool/locks"),
+                                 QStringLiteral("/var/spool/uucp"),
+                                 QStringLiteral("/tmp"),
+                                 QStringLiteral("/var/tmp"),
+                                 QStringLiteral("/var/lock/lockdev"),
+                                 QStringLiteral("/run/lock"),
+                                 QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
+    QString name = QString::fromStdString(devicePath);
+    if (name.startsWith(QStringLiteral("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const QString& folder : folders) {
+        const QString file = folder + QStringLiteral("/LCK..") + name;
+        const QFileInfo folderInfo(folder);
+        if (folderInfo.isReadable() && (QFile::exists(file) || folderInfo.isWritable()))
+            return file.toStdString();
+    }
+    return {};
+}
 
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::postEvent);
@@ -58,11 +144,14 @@ QtSerialPort::~QtSerialPort() {
 int QtSerialPort::open(const std::string& name) {
     close();
     const std::string path = SerialDevicePath(name);
-    if (path.empty())
+    if (path.empty()) {
+        m_lastError = "no such port: " + name;
         return kSerialOpenFailed;
+    }
     m_name = name;
     m_port.setPortName(QString::fromStdString(path));
-    return m_port.open(QIODevice::ReadWrite) ? kSerialOk : kSerialOpenFailed;
+    m_lastError = OpenDevice(m_port, path);
+    return m_lastError.empty() ? kSerialOk : kSerialOpenFailed;
 }
 
 int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {

@@ -24,6 +24,7 @@ class QtSerialPort final : public QObject, public SerialPort {
     int read(char* buffer, int size) override;
     void close() override;
     bool isOpen() const override;
+    std::string lastError() const override { return m_lastError; }
 
   private:
     void handleReadyRead();
@@ -33,7 +34,13 @@ class QtSerialPort final : public QObject, public SerialPort {
 
     QSerialPort m_port;
     std::string m_name;
+    std::string m_lastError;
     bool m_eventPending = false;
 };
+
+// Where Qt SerialPort puts the lock file of a device while it is open: "LCK.." and the device
+// path without "/dev/", each '/' made '_', in /var/lock or the next usable folder Qt knows. Empty
+// when no folder is usable.
+std::string SerialLockFilePath(const std::string& devicePath);
 
 } // namespace valdex

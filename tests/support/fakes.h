@@ -35,6 +35,7 @@ class FakeSerialPort final : public SerialPort {
     int read(char* buffer, int size) override;
     void close() override { opened = false; }
     bool isOpen() const override { return opened; }
+    std::string lastError() const override { return openError; }
 
     // Bytes arrive as one read.
     void deliver(const std::string& bytes);
@@ -42,6 +43,7 @@ class FakeSerialPort final : public SerialPort {
     bool opened = false;
     std::string openedName;
     int openResult = 0;
+    std::string openError; // what lastError() tells; set along with openResult
     int setLineResult = 0;
     int setHandshakingResult = 0;
     std::vector<int> lastLine; // baud, data bits, parity, stop bits
