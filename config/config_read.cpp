@@ -46,7 +46,7 @@ int FieldAt(std::string_view value, std::size_t first, std::size_t last) {
 
 } // namespace
 
-bool ReadConfigValues(std::string_view text, ConfigValues& values) {
+ConfigRead ReadConfigValues(std::string_view text, ConfigValues& values) {
     values.portName = GetConfigValue(text, keys::kPort);
     values.baud = ReadInt(text, keys::kBaud);
     values.dataBits = ReadInt(text, keys::kDataBits);
@@ -55,15 +55,28 @@ bool ReadConfigValues(std::string_view text, ConfigValues& values) {
     values.handshaking = ReadInt(text, keys::kHandshaking);
     values.timeoutMs = ReadInt(text, keys::kTimeout);
     values.unitsKnown = GetConfigValue(text, keys::kUnitsFound);
-    return ReadStoreHour(text, keys::kStoreHourStart, values.storeHourStart) &&
-           ReadStoreHour(text, keys::kStoreHourEnd, values.storeHourEnd) &&
-           ReadFlag(text, keys::kLogNonStoreHourEntrance, values.logNonStoreHourEntrance) &&
-           ReadFlag(text, keys::kLogError, values.logError) &&
-           ReadFlag(text, keys::kLogAll, values.logAll) &&
-           ReadFlag(text, keys::kDebugMode, values.debugMode) &&
-           ReadRequiredText(text, keys::kBoxVersion, values.boxVersion) &&
-           ReadFlag(text, keys::kAutoExit, values.autoExit) &&
-           ReadRequiredInt(text, keys::kAutoExitMin, values.autoExitMin);
+    // Each required key in file order; the first that cannot be read is named.
+    const auto required = [](std::string_view key, bool read) {
+        return read ? ConfigRead{} : ConfigRead{false, std::string(key.substr(0, key.size() - 1))};
+    };
+    for (const ConfigRead& step :
+         {required(keys::kStoreHourStart,
+                   ReadStoreHour(text, keys::kStoreHourStart, values.storeHourStart)),
+          required(keys::kStoreHourEnd,
+                   ReadStoreHour(text, keys::kStoreHourEnd, values.storeHourEnd)),
+          required(keys::kLogNonStoreHourEntrance,
+                   ReadFlag(text, keys::kLogNonStoreHourEntrance, values.logNonStoreHourEntrance)),
+          required(keys::kLogError, ReadFlag(text, keys::kLogError, values.logError)),
+          required(keys::kLogAll, ReadFlag(text, keys::kLogAll, values.logAll)),
+          required(keys::kDebugMode, ReadFlag(text, keys::kDebugMode, values.debugMode)),
+          required(keys::kBoxVersion, ReadRequiredText(text, keys::kBoxVersion, values.boxVersion)),
+          required(keys::kAutoExit, ReadFlag(text, keys::kAutoExit, values.autoExit)),
+          required(keys::kAutoExitMin,
+                   ReadRequiredInt(text, keys::kAutoExitMin, values.autoExitMin))}) {
+        if (!step.ok)
+            return step;
+    }
+    return {};
 }
 
 bool ReadStoreHour(std::string_view text, std::string_view key, CalTime& time) {

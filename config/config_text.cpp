@@ -13,12 +13,12 @@ constexpr std::string_view kEndMark = "#END";
 
 } // namespace
 
-bool LoadConfigText(std::string& text) {
+FileResult LoadConfigText(std::string& text) {
     std::string contents;
-    if (!ReadFileExclusive(kConfigFileName, contents).ok)
-        return false;
-    text = contents.substr(0, contents.find('\0'));
-    return true;
+    FileResult read = ReadFileExclusive(kConfigFileName, contents);
+    if (read.ok)
+        text = contents.substr(0, contents.find('\0'));
+    return read;
 }
 
 std::string GetConfigValue(std::string_view text, std::string_view key) {

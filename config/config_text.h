@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_result.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,8 +10,9 @@ namespace valdex {
 inline constexpr const char* kConfigFileName = "valdex4.ini";
 
 // Reads the configuration file of the working directory under an exclusive lock. The text ends
-// at the first NUL byte. Fails when the file is missing, unreadable or held by another process.
-bool LoadConfigText(std::string& text);
+// at the first NUL byte. Fails, with its reason, when the file is missing, unreadable, not a
+// regular file or held by another process.
+FileResult LoadConfigText(std::string& text);
 
 // The value after the first occurrence of key (which includes its '='), up to the first CR or
 // LF. Empty when the key is missing or no line end follows it.

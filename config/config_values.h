@@ -29,9 +29,16 @@ struct ConfigValues {
     int autoExitMin = 0;
 };
 
-// Reads the settings keys in their fixed order. Fails at the first required key that is missing
-// or empty; the fields read before it keep what was read.
-bool ReadConfigValues(std::string_view text, ConfigValues& values);
+// Whether the settings could be read, and if not, the first required key (without its '=')
+// that is missing or empty.
+struct ConfigRead {
+    bool ok = true;
+    std::string missingKey;
+};
+
+// Reads every settings key. Fails when a required key is missing or empty, naming the first in
+// the file's order.
+ConfigRead ReadConfigValues(std::string_view text, ConfigValues& values);
 
 // A store hour "H:M" after key, held on 2000-01-01 local time, with out-of-range fields rolled
 // over. Fails only when the key is missing.

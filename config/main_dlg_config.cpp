@@ -1,15 +1,23 @@
 #include "config/config_text.h"
 #include "config/config_values.h"
+#include "config/problem_report.h"
 #include "platform/exclusive_file.h"
 #include "ui/CMainDlg.h"
 
 bool CMainDlg::ReadConfigFile() {
     std::string text;
-    if (!valdex::LoadConfigText(text))
+    const valdex::FileResult loaded = valdex::LoadConfigText(text);
+    if (!loaded.ok) {
+        valdex::ReportProblem(loaded.reason);
         return false;
+    }
     valdex::ConfigValues values;
-    if (!valdex::ReadConfigValues(text, values))
+    const valdex::ConfigRead read = valdex::ReadConfigValues(text, values);
+    if (!read.ok) {
+        valdex::ReportProblem(std::string(valdex::kConfigFileName) + ": " + read.missingKey +
+                              " is missing or has no value");
         return false;
+    }
     m_portName = values.portName;
     m_baud = values.baud;
     m_dataBits = values.dataBits;
@@ -28,8 +36,8 @@ bool CMainDlg::ReadConfigFile() {
     m_autoExit = values.autoExit;
     m_autoExitMin = values.autoExitMin;
 
-    if (m_logAll && !OpenActivityLog())
-        return false;
+    if (m_logAll)
+        OpenActivityLog();
     for (char letter = 'a'; letter <= 'p'; ++letter) {
         const std::string value = valdex::GetConfigValue(text, valdex::LastDumpKey(letter));
         if (value.empty())
@@ -42,7 +50,9 @@ bool CMainDlg::ReadConfigFile() {
 
 void CMainDlg::SaveSettingsToConfig() {
     std::string text;
-    if (!valdex::LoadConfigText(text)) {
+    const valdex::FileResult loaded = valdex::LoadConfigText(text);
+    if (!loaded.ok) {
+        valdex::ReportProblem(loaded.reason);
         m_messages->show("Couldn't find valdex4.ini");
         return;
     }
@@ -64,15 +74,16 @@ void CMainDlg::SaveSettingsToConfig() {
     values.autoExit = m_autoExit;
     values.autoExitMin = m_autoExitMin;
     valdex::ApplySettings(text, values);
-    valdex::RewriteFileSafely(valdex::kConfigFileName, text, valdex::Links::FollowOwn);
+    saveConfigText(text);
 }
 
 void CMainDlg::SaveRunToConfig() {
     if (m_unitCount == 0 || !m_anyDumpDone)
         return;
     std::string text;
-    if (!valdex::LoadConfigText(text))
-        return;
+    const valdex::FileResult loaded = valdex::LoadConfigText(text);
+    if (!loaded.ok)
+        return valdex::ReportProblem(loaded.reason);
     // Only a unit whose dump was saved moves its last-dump time on: the next run counts that
     // unit's hours from it, so hours never saved must stay after it.
     std::array<valdex::CalTime, 16> dumpTimes{};
@@ -81,5 +92,14 @@ void CMainDlg::SaveRunToConfig() {
             dumpTimes[unit] = m_newDumpTime[unit];
     }
     valdex::ApplyRunRecords(text, dumpTimes, m_unitsFound);
-    valdex::RewriteFileSafely(valdex::kConfigFileName, text, valdex::Links::FollowOwn);
+    saveConfigText(text);
+}
+
+// A configuration that cannot be rewritten keeps its old records: the next run collects the
+// same hours again, so nothing is lost, and standard error says why.
+void CMainDlg::saveConfigText(const std::string& text) {
+    const valdex::FileResult written =
+        valdex::RewriteFileSafely(valdex::kConfigFileName, text, valdex::Links::FollowOwn);
+    if (!written.ok)
+        valdex::ReportProblem(written.reason);
 }

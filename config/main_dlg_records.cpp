@@ -1,3 +1,4 @@
+#include "config/problem_report.h"
 #include "platform/local_time.h"
 #include "ui/CMainDlg.h"
 
@@ -8,9 +9,18 @@ constexpr const char* kErrorFileName = "error.txt";
 
 } // namespace
 
+// A log that cannot be kept does not stop the collection: the counts matter more. It is tried
+// once; the error file and standard error say why it is missing.
 bool CMainDlg::OpenActivityLog() {
-    if (!m_logFile.open(kLogFileName).ok)
+    if (m_logUnavailable)
         return false;
+    const valdex::FileResult opened = m_logFile.open(kLogFileName);
+    if (!opened.ok) {
+        m_logUnavailable = true;
+        m_errorText += std::string("Failed to Open Log: ") + kLogFileName + "\r\n";
+        valdex::ReportProblem(opened.reason);
+        return false;
+    }
     const std::string started = valdex::FormatLocalTime(m_clock->now(), "%Y:%j:%H:%M");
     m_logFile.append("\r\n====================Program Started On:" + started +
                      "====================\r\n");
@@ -30,5 +40,8 @@ void CMainDlg::LogText(const std::string& text) {
 void CMainDlg::WriteErrorFile() {
     if (m_errorText.empty())
         m_errorText.assign(1, '0');
-    valdex::RewriteFileSafely(kErrorFileName, m_errorText, valdex::Links::Refuse);
+    const valdex::FileResult written =
+        valdex::RewriteFileSafely(kErrorFileName, m_errorText, valdex::Links::Refuse);
+    if (!written.ok)
+        valdex::ReportProblem(written.reason);
 }

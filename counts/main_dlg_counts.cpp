@@ -27,6 +27,7 @@ int CMainDlg::CorrectDump(const std::string& dumpText, std::string& output) {
 
     output = result.output;
     m_errorText += result.errorText;
+    m_dumpRejected = result.status == valdex::DumpStatus::Rejected;
     if (result.status != valdex::DumpStatus::Corrected)
         return 0;
 

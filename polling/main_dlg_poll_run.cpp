@@ -1,3 +1,4 @@
+#include "config/problem_report.h"
 #include "counts/dump_correction.h"
 #include "polling/conversation_limits.h"
 #include "polling/units_summary.h"
@@ -36,18 +37,28 @@ void CMainDlg::StartPollRun() {
         result = m_serial->setLine(m_baud, m_dataBits, m_parity, m_stopBits);
     if (result == 0)
         result = m_serial->setHandshaking(m_handshaking);
-    if (result != 0) {
-        m_errorText = "Failed to Open Port: " + m_portName;
-        m_messages->show(m_errorText);
-        enableSettingsButton();
-        return;
-    }
+    if (result != 0)
+        return reportPortFailure();
     m_state = PollState::Scan;
     m_statusText = "Scanning: a";
     m_progress->setValue(0);
     m_unit = kFirstUnit;
     m_retriesLeft = kRetriesForKnownUnit;
     callLetter();
+}
+
+// An unattended run cannot pick another port, so it ends with its exit steps, which write the
+// failure into the error file; the quit, posted first, also closes the message box. The
+// operator's window stays open for the settings.
+void CMainDlg::reportPortFailure() {
+    m_portFailed = true;
+    m_errorText = "Failed to Open Port: " + m_portName;
+    const std::string reason = m_serial->lastError();
+    valdex::ReportProblem(reason.empty() ? m_errorText : reason);
+    if (!m_arg2.empty())
+        postQuit();
+    m_messages->show(m_errorText);
+    enableSettingsButton();
 }
 
 // A letter's call gets the response time-out for its echo, and a deadline that holds even when
@@ -141,8 +152,11 @@ void CMainDlg::onUnitEcho() {
     m_timers->start(kDeadlineTimer, valdex::UnitDeadlineMs(m_timeoutMs, m_baud));
 }
 
+// A unit's last-dump time moves on only when its counts are safe in its file: a rejected dump
+// or a failed write leaves it, so the next run collects the same hours again.
 void CMainDlg::finishDump() {
     m_anyDumpDone = true;
+    m_dumpRejected = false;
     std::string finalText;
     if (m_arg2 == "2")
         finalText = m_rxText;
@@ -150,8 +164,11 @@ void CMainDlg::finishDump() {
         CorrectDump(m_rxText, finalText);
     m_rxText.clear();
     m_state = PollState::Scan;
-    SaveUnitData(m_unit, finalText);
-    m_unitDumped[static_cast<std::size_t>(m_unit - kFirstUnit)] = true;
+    const bool written = SaveUnitData(m_unit, finalText);
+    if (written && !m_dumpRejected)
+        m_unitDumped[static_cast<std::size_t>(m_unit - kFirstUnit)] = true;
+    else
+        reportUnitError("DATA NOT SAVED");
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);
 }
@@ -160,18 +177,23 @@ void CMainDlg::finishDump() {
 // units after it are still collected. Its hours stay on the unit: its last-dump time does not
 // advance, so the next run collects them.
 void CMainDlg::abandonUnit() {
-    const std::string message = std::string(1, m_unit) + ": NO ANSWER";
-    m_errorText += message + "\r\n";
-    if (m_unitItem) {
-        addTreeItem(m_unitItem, "NO ANSWER", valdex::kErrorImage);
-        m_unitItem->setExpanded(true);
-    }
-    LogText("!!!! " + message + " !!!!\r\n");
+    reportUnitError("NO ANSWER");
     discardAnswer();
     m_rxText.clear();
     m_state = PollState::Scan;
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);
+}
+
+// "x: MESSAGE" in the error file, an error item under the unit and an error line in the log.
+void CMainDlg::reportUnitError(const std::string& message) {
+    const std::string text = std::string(1, m_unit) + ": " + message;
+    m_errorText += text + "\r\n";
+    if (m_unitItem) {
+        addTreeItem(m_unitItem, message, valdex::kErrorImage);
+        m_unitItem->setExpanded(true);
+    }
+    LogText("!!!! " + text + " !!!!\r\n");
 }
 
 void CMainDlg::OnTimer(int id) {

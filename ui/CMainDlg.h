@@ -89,6 +89,7 @@ class CMainDlg final : public QDialog {
     bool ReadConfigFile();
     void SaveSettingsToConfig();
     void SaveRunToConfig();
+    void saveConfigText(const std::string& text);
     // config/ : activity log and error file
     bool OpenActivityLog();
     void LogText(const std::string& text);
@@ -107,7 +108,8 @@ class CMainDlg final : public QDialog {
     void ShiftEntryHours(int hours, valdex::DumpEntry& entry);
     // The computer's date, which places the labels of a dump in their years.
     valdex::Today today() const;
-    void SaveUnitData(char letter, const std::string& text);
+    // Returns whether the unit's file now holds the text.
+    bool SaveUnitData(char letter, const std::string& text);
 
     // Read-only views for tests and helpers.
     PollState state() const { return m_state; }
@@ -117,6 +119,8 @@ class CMainDlg final : public QDialog {
     const std::string& statusText() const { return m_statusText; }
     const std::string& arg2() const { return m_arg2; }
     bool manualMode() const { return m_manualMode; }
+    // The poll run could not start: the port could not be opened or set up.
+    bool portFailed() const { return m_portFailed; }
 
     // The image index a tree item was inserted with (-1 for no item).
     static int TreeItemImage(const QTreeWidgetItem* item);
@@ -146,12 +150,14 @@ class CMainDlg final : public QDialog {
     void refreshTextFields();
     void postQuit();
     // polling/ helpers
+    void reportPortFailure();
     void callLetter();
     void onLineQuiet();
     void discardAnswer();
     bool handleAnswer(const valdex::Answer& answer);
     bool inUnitConversation() const;
     void abandonUnit();
+    void reportUnitError(const std::string& message);
     void onDeadline();
     void onUnitEcho();
     void readUnitClock();
@@ -223,6 +229,11 @@ class CMainDlg final : public QDialog {
     // The operator typed into the trace pane since the last transfer.
     bool m_traceEdited = false;
     bool m_refreshingTrace = false;
+    bool m_portFailed = false;
+    // log.all could not be opened; it is not tried again on every received piece.
+    bool m_logUnavailable = false;
+    // The correction rejected the last dump (a format error): its counts are not saved.
+    bool m_dumpRejected = false;
     // Characters in the trace pane's last line, so that an endless line is shown in rows.
     std::size_t m_traceColumn = 0;
     // Received bytes become text the same way whatever reads they came in.

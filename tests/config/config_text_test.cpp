@@ -106,13 +106,13 @@ class LoadConfigTextTest : public testing::Test {
 TEST_F(LoadConfigTextTest, TextEndsAtTheFirstNul) {
     valdex::test::WriteTextFile("valdex4.ini", std::string("BAUD=9600\r\n\0PORT=COM1\r\n", 23));
     std::string text;
-    ASSERT_TRUE(valdex::LoadConfigText(text));
+    ASSERT_TRUE(valdex::LoadConfigText(text).ok);
     EXPECT_EQ(text, "BAUD=9600\r\n");
 }
 
 TEST_F(LoadConfigTextTest, FailsWhenTheFileIsMissing) {
     std::string text;
-    EXPECT_FALSE(valdex::LoadConfigText(text));
+    EXPECT_FALSE(valdex::LoadConfigText(text).ok);
 }
 
 // flock locks belong to an open file description, so a second open() in this process stands in
@@ -123,9 +123,9 @@ TEST_F(LoadConfigTextTest, FailsWhileAnotherHolderHasTheFileLocked) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     std::string text;
-    EXPECT_FALSE(valdex::LoadConfigText(text));
+    EXPECT_FALSE(valdex::LoadConfigText(text).ok);
     ::close(holder);
-    EXPECT_TRUE(valdex::LoadConfigText(text));
+    EXPECT_TRUE(valdex::LoadConfigText(text).ok);
 }
 
 } // namespace

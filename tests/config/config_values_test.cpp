@@ -44,7 +44,7 @@ std::string WithLine(const std::string& line, const std::string& replacement) {
 
 TEST(ReadConfigValuesTest, ReadsEveryKeyOfTheShippedFile) {
     ConfigValues values;
-    ASSERT_TRUE(valdex::ReadConfigValues(kShippedFile, values));
+    ASSERT_TRUE(valdex::ReadConfigValues(kShippedFile, values).ok);
     EXPECT_EQ(values.portName, "COM1");
     EXPECT_EQ(values.baud, 9600);
     EXPECT_EQ(values.dataBits, 8);
@@ -68,35 +68,38 @@ struct MissingRow {
     const char* name;
     std::string line;
     std::string replacement;
-    bool readSucceeds;
+    const char* missingKey; // empty when the read succeeds
 };
 
 class MissingKeyTest : public testing::TestWithParam<MissingRow> {};
 
-TEST_P(MissingKeyTest, OnlyTheRequiredKeysFailTheRead) {
+TEST_P(MissingKeyTest, OnlyTheRequiredKeysFailTheReadAndAreNamed) {
     ConfigValues values;
-    EXPECT_EQ(valdex::ReadConfigValues(WithLine(GetParam().line, GetParam().replacement), values),
-              GetParam().readSucceeds);
+    const valdex::ConfigRead read =
+        valdex::ReadConfigValues(WithLine(GetParam().line, GetParam().replacement), values);
+    EXPECT_EQ(read.ok, *GetParam().missingKey == '\0');
+    EXPECT_EQ(read.missingKey, GetParam().missingKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, MissingKeyTest,
-    testing::Values(MissingRow{"StoreHourStartMissing", "STORE_HOUR_START=08:00\r\n", "", false},
-                    MissingRow{"StoreHourEndMissing", "STORE_HOUR_END=21:00\r\n", "", false},
-                    MissingRow{"StoreHourStartEmpty", "STORE_HOUR_START=08:00\r\n",
-                               "STORE_HOUR_START=\r\n", true},
-                    MissingRow{"LogNonStoreHourMissing", "LOG_NON_STORE_HOUR_ENTRANCE=0\r\n", "",
-                               false},
-                    MissingRow{"LogErrorEmpty", "LOG_ERROR=1\r\n", "LOG_ERROR=\r\n", false},
-                    MissingRow{"LogAllMissing", "LOG_ALL=1\r\n", "", false},
-                    MissingRow{"DebugModeEmpty", "DEBUG_MODE=0\r\n", "DEBUG_MODE=\r\n", false},
-                    MissingRow{"BoxVersionEmpty", "BOX_VER=2\r\n", "BOX_VER=\r\n", false},
-                    MissingRow{"AutoExitMissing", "AUTO_EXIT=1\r\n", "", false},
-                    MissingRow{"AutoExitIntMissing", "AUTO_EXIT_INT=30\r\n", "", false},
-                    MissingRow{"PortMissing", "PORT=COM1\r\n", "", true},
-                    MissingRow{"BaudEmpty", "BAUD=9600\r\n", "BAUD=\r\n", true},
-                    MissingRow{"TimeoutMissing", "TIMEOUT=200\r\n", "", true},
-                    MissingRow{"UnitsFoundMissing", "UNITS_FOUND=abd\r\n", "", true}),
+    testing::Values(
+        MissingRow{"StoreHourStartMissing", "STORE_HOUR_START=08:00\r\n", "", "STORE_HOUR_START"},
+        MissingRow{"StoreHourEndMissing", "STORE_HOUR_END=21:00\r\n", "", "STORE_HOUR_END"},
+        MissingRow{"StoreHourStartEmpty", "STORE_HOUR_START=08:00\r\n", "STORE_HOUR_START=\r\n",
+                   ""},
+        MissingRow{"LogNonStoreHourMissing", "LOG_NON_STORE_HOUR_ENTRANCE=0\r\n", "",
+                   "LOG_NON_STORE_HOUR_ENTRANCE"},
+        MissingRow{"LogErrorEmpty", "LOG_ERROR=1\r\n", "LOG_ERROR=\r\n", "LOG_ERROR"},
+        MissingRow{"LogAllMissing", "LOG_ALL=1\r\n", "", "LOG_ALL"},
+        MissingRow{"DebugModeEmpty", "DEBUG_MODE=0\r\n", "DEBUG_MODE=\r\n", "DEBUG_MODE"},
+        MissingRow{"BoxVersionEmpty", "BOX_VER=2\r\n", "BOX_VER=\r\n", "BOX_VER"},
+        MissingRow{"AutoExitMissing", "AUTO_EXIT=1\r\n", "", "AUTO_EXIT"},
+        MissingRow{"AutoExitIntMissing", "AUTO_EXIT_INT=30\r\n", "", "AUTO_EXIT_INT"},
+        MissingRow{"PortMissing", "PORT=COM1\r\n", "", ""},
+        MissingRow{"BaudEmpty", "BAUD=9600\r\n", "BAUD=\r\n", ""},
+        MissingRow{"TimeoutMissing", "TIMEOUT=200\r\n", "", ""},
+        MissingRow{"UnitsFoundMissing", "UNITS_FOUND=abd\r\n", "", ""}),
     [](const testing::TestParamInfo<MissingRow>& info) { return info.param.name; });
 
 TEST(ReadConfigValuesTest, OptionalKeysMissingGiveEmptyTextAndZero) {
@@ -104,7 +107,7 @@ TEST(ReadConfigValuesTest, OptionalKeysMissingGiveEmptyTextAndZero) {
     values.portName = "COM4";
     values.timeoutMs = 500;
     const std::string text = Replaced(WithLine("TIMEOUT=200\r\n", ""), "PORT=COM1\r\n", "");
-    ASSERT_TRUE(valdex::ReadConfigValues(text, values));
+    ASSERT_TRUE(valdex::ReadConfigValues(text, values).ok);
     EXPECT_EQ(values.portName, "");
     EXPECT_EQ(values.timeoutMs, 0);
 }

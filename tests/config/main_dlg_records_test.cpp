@@ -75,17 +75,21 @@ TEST_F(MainDlgRecordsTest, LastDumpNoticesFollowTheBannerInLetterOrder) {
               "//// Last Dump:2004:06:01:08\r\n");
 }
 
-TEST_F(MainDlgRecordsTest, ReadFailsWhileAnotherProcessHoldsTheLog) {
+// The configuration reads fine; only the log is missing, and the error file says so.
+TEST_F(MainDlgRecordsTest, LogHeldByAnotherProcessIsReportedAndTheRunGoesOn) {
     WriteTextFile("valdex4.ini", ConfigFile("1"));
     WriteTextFile("log.all", "earlier\r\n");
     const int holder = ::open("log.all", O_WRONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     {
         auto dlg = makeDialog();
-        EXPECT_FALSE(dlg->ReadConfigFile());
+        EXPECT_TRUE(dlg->ReadConfigFile());
+        dlg->LogText("not kept\r\n");
+        EXPECT_EQ(dlg->errorText(), "Failed to Open Log: log.all\r\n");
     }
     ::close(holder);
     EXPECT_EQ(ReadTextFile("log.all"), "earlier\r\n");
+    EXPECT_EQ(ReadTextFile("error.txt"), "Failed to Open Log: log.all\r\n");
 }
 
 TEST_F(MainDlgRecordsTest, LogSwitchedOnDuringTheRunOpensWithItsBanner) {

@@ -5,6 +5,7 @@
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,55 @@ TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
         serial->deliver(noise);
     EXPECT_LE(CMainDlgTestAccess::rxText(*dialog).size(), 2 * valdex::kMaxAnswerText);
     EXPECT_LE(dialog->traceText().size(), 2U * 256 * 1024);
+}
+
+struct NotSavedCase {
+    const char* name;
+    bool readOnlyFile;
+    const char* dump;
+    const char* errorText;
+};
+
+void PrintTo(const NotSavedCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DumpNotSavedTest : public PollRunTest, public ::testing::WithParamInterface<NotSavedCase> {};
+
+// Counts that did not reach their file stay on the unit: its last-dump time does not move on, so
+// the next run collects them again, and the error file says so.
+TEST_P(DumpNotSavedTest, KeepsTheUnitsHoursForTheNextRun) {
+    start("a");
+    if (GetParam().readOnlyFile) {
+        valdex::test::WriteTextFile("a.txt", "old\r\n");
+        ASSERT_EQ(::chmod("a.txt", 0444), 0);
+    }
+    answerCallAndClock('a', "2005:000:00:03");
+    answer(GetParam().dump);
+
+    EXPECT_EQ(dialog->errorText(), GetParam().errorText);
+    EXPECT_FALSE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
+    const QTreeWidgetItem* unit = unitItem(0);
+    EXPECT_EQ(unit->child(unit->childCount() - 1)->text(0), "DATA NOT SAVED");
+    EXPECT_EQ(serial->written.back(), 'b') << "the run goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DumpNotSavedTest,
+    ::testing::Values(NotSavedCase{"ReadOnlyFile", true,
+                                   "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>",
+                                   "a: TIME GAP\r\na: DATA NOT SAVED\r\n"},
+                      NotSavedCase{"FormatError", false,
+                                   "D\r\nUNIT a H=001\r\n365\t24:00\t007\r\nEND>",
+                                   "!!!! FORMAT ERROR ON DUMPED DATA !!!!\r\na: DATA NOT SAVED\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PollRunTest, SavedDumpMovesTheUnitsRecordOn) {
+    start("a");
+    answerCallAndClock('a', "2005:000:00:03");
+    answer("D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>");
+    EXPECT_TRUE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
+    EXPECT_EQ(valdex::test::ReadTextFile("a.txt").substr(0, 17), "D\r\nUNIT a H=001\r\n");
 }
 
 TEST_F(PollRunTest, RunThatFindsNothingReportsWithoutTreeItem) {

@@ -1,0 +1,11 @@
+#include "problem_report.h"
+
+#include <cstdio>
+
+namespace valdex {
+
+void ReportProblem(std::string_view reason) {
+    std::fprintf(stderr, "valdex4: %.*s\n", static_cast<int>(reason.size()), reason.data());
+}
+
+} // namespace valdex
