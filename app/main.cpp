@@ -1,6 +1,8 @@
 #include "app/CProcessCloser.h"
 #include "app/modal_run.h"
+#include "app/program_arguments.h"
 #include "platform/clock.h"
+#include "platform/leftover_temporaries.h"
 #include "platform/processes.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_serial_port.h"
@@ -11,31 +13,55 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: valdex4 [word [word]]\n"
-    "Collects the hourly counts of the door units on the configured serial line.\n"
-    "Run it in the folder that holds valdex4.ini; the unit files a.txt..p.txt, error.txt and\n"
-    "log.all are written there.\n"
-    "  no words        one poll run, then the window stays open for manual work\n"
-    "  any words       start minimised\n"
-    "  x WORD          quit after the poll run; WORD 2 stores the raw dump text uncorrected\n"
-    "  --help          this text\n"
-    "  --version       the version\n";
+// The program's exit statuses, as --help and the README list them.
+enum ExitStatus : int {
+    kEndedNormally = 0,
+    kBadCommandLine = 2,
+    kConfigurationUnreadable = 3,
+    kPortFailed = 4,
+};
 
-std::string JoinArguments(int argc, char** argv) {
-    std::string line;
-    for (int index = 1; index < argc; ++index) {
-        if (index > 1)
-            line += ' ';
-        line += argv[index];
+QStringList ArgumentList(int argc, char** argv) {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    return arguments;
+}
+
+// Answers --help, --version and a refused command line with the exit status; nothing when the
+// program is to run.
+std::optional<int> AnswerWithoutRunning(const valdex::ProgramArguments& arguments) {
+    switch (arguments.request) {
+    case valdex::ProgramRequest::Run:
+        return std::nullopt;
+    case valdex::ProgramRequest::ShowHelp:
+        std::fputs(valdex::UsageText(), stdout);
+        return kEndedNormally;
+    case valdex::ProgramRequest::ShowVersion:
+        std::puts("valdex4 " VALDEX4_VERSION);
+        return kEndedNormally;
+    case valdex::ProgramRequest::Refuse:
+        std::fprintf(stderr, "valdex4: %s\n%s", arguments.reason.c_str(), valdex::UsageText());
+        return kBadCommandLine;
     }
-    return line;
+    return std::nullopt;
+}
+
+// A scheduled run's standard error is a file that nobody reads at once; Qt's own debug, info and
+// warning messages (such as the missing XDG_RUNTIME_DIR of a cron job) would pile up in it. Only
+// its critical and fatal messages are kept; the program's own reasons do not go through Qt.
+QtMessageHandler g_qtDefaultHandler = nullptr;
+
+void KeepSeriousQtMessages(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        g_qtDefaultHandler(type, context, message);
 }
 
 // A scheduler may start the program on a machine with no desktop.
@@ -52,24 +78,35 @@ void CloseOlderCopies() {
     }
 }
 
+// A rewrite that was killed leaves its temporary file behind; what cannot be removed is reported
+// and the run goes on.
+void RemoveLeftoversOfKilledRewrites() {
+    int removed = 0;
+    const valdex::FileResult result = valdex::RemoveLeftoverTemporaries(".", removed);
+    if (!result.ok)
+        std::fprintf(stderr, "valdex4: %s\n", result.reason.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("valdex4 0.1");
-        return 0;
-    }
-    const std::string commandLine = JoinArguments(argc, argv);
-    UseOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    CloseOlderCopies();
+    const valdex::ProgramArguments arguments =
+        valdex::ParseProgramArguments(ArgumentList(argc, argv));
+    if (const std::optional<int> status = AnswerWithoutRunning(arguments))
+        return *status;
 
-    // From here on a newer copy's close request closes the window as the operator would. It stays
-    // handled until the exit steps are done, so a second request cannot cut them short.
+    g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
+    UseOffscreenWithoutDisplay();
+    // Qt gets the program's name only: every word is the program's, even one such as -style
+    // given after "--", which Qt would take for itself.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
+    CloseOlderCopies();
+    RemoveLeftoversOfKilledRewrites();
+
+    // From here on a close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) closes the
+    // window as the operator would. It stays handled until the exit steps are done, so a second
+    // request cannot cut them short.
     valdex::ModalRun run;
     valdex::TerminationRequest termination([&run] { run.requestClose(); });
 
@@ -81,14 +118,15 @@ int main(int argc, char** argv) {
     services.serial = std::make_unique<valdex::QtSerialPort>();
     services.timers = std::make_unique<valdex::QtTimers>();
 
-    CMainDlg dialog(std::move(services), commandLine);
+    CMainDlg dialog(std::move(services), arguments.commandLine);
     run.setWindow(dialog);
     messages.setParent(&dialog);
     if (!dialog.OnInitDialog()) {
         // The configuration could not be read: end at once, without the exit steps.
         std::fflush(nullptr);
-        ::_exit(0);
+        ::_exit(kConfigurationUnreadable);
     }
     run.exec();
-    return 0;
+    // The window's exit steps run as it is destroyed, after the status has been taken.
+    return dialog.portFailed() ? kPortFailed : kEndedNormally;
 }

@@ -11,12 +11,20 @@ namespace {
 // The signal handler can reach only what is global; it is set while an object is installed.
 volatile sig_atomic_t g_requestFd = -1;
 
-void OnTerminationSignal(int) {
+void OnCloseSignal(int) {
     const int savedErrno = errno;
     const char request = 'T';
     // A full pipe already holds a request that has not been taken yet.
     [[maybe_unused]] const ssize_t written = ::write(g_requestFd, &request, 1);
     errno = savedErrno;
+}
+
+// Whoever started the program with Ctrl+C or the hang-up ignored meant it to outlive them.
+// SIGTERM is always taken: it is how a newer copy asks this one to close.
+bool LeftIgnored(int signal) {
+    struct sigaction current {};
+    return signal != SIGTERM && ::sigaction(signal, nullptr, &current) == 0 &&
+           current.sa_handler == SIG_IGN;
 }
 
 } // namespace
@@ -30,11 +38,7 @@ TerminationRequest::TerminationRequest(std::function<void()> onRequest)
     m_writeFd = fds[1];
     g_requestFd = m_writeFd;
 
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGTERM, &action, &m_previous) != 0) {
+    if (!takeSignals()) {
         g_requestFd = -1;
         return;
     }
@@ -45,7 +49,7 @@ TerminationRequest::TerminationRequest(std::function<void()> onRequest)
 
 TerminationRequest::~TerminationRequest() {
     if (installed()) {
-        ::sigaction(SIGTERM, &m_previous, nullptr);
+        restoreSignals();
         g_requestFd = -1;
     }
     m_notifier.reset();
@@ -53,6 +57,32 @@ TerminationRequest::~TerminationRequest() {
         ::close(m_readFd);
     if (m_writeFd != -1)
         ::close(m_writeFd);
+}
+
+// All or none: a signal that cannot be taken leaves every signal as it was.
+bool TerminationRequest::takeSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t index = 0; index < kCloseSignals.size(); ++index) {
+        if (LeftIgnored(kCloseSignals[index]))
+            continue;
+        if (::sigaction(kCloseSignals[index], &action, &m_previous[index]) != 0) {
+            restoreSignals();
+            return false;
+        }
+        m_taken[index] = true;
+    }
+    return true;
+}
+
+void TerminationRequest::restoreSignals() {
+    for (std::size_t index = 0; index < kCloseSignals.size(); ++index) {
+        if (m_taken[index])
+            ::sigaction(kCloseSignals[index], &m_previous[index], nullptr);
+        m_taken[index] = false;
+    }
 }
 
 // Several signals before the loop turns make one request.

@@ -35,7 +35,8 @@ std::vector<char*> EnvironmentWithoutDisplay() {
 } // namespace
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::string& workDir, const std::string& outputPath) {
+                           const std::string& workDir, const std::string& outputPath,
+                           const std::string& errorPath) {
     // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -48,9 +49,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     m_pid = ::fork();
     if (m_pid != 0)
         return;
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGHUP, SIG_DFL);
     const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (output < 0 || ::chdir(workDir.c_str()) != 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
-        ::dup2(output, STDERR_FILENO) < 0)
+    const int error =
+        errorPath.empty() ? output : ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output < 0 || error < 0 || ::chdir(workDir.c_str()) != 0 ||
+        ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0)
         ::_exit(127);
     ::execve(program.c_str(), argv.data(), environment.data());
     ::_exit(127);

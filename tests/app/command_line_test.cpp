@@ -1,6 +1,9 @@
+#include "app/program_arguments.h"
 #include "ui/command_line.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,5 +39,60 @@ INSTANTIATE_TEST_SUITE_P(
                     // Only a space separates words; a tab does not.
                     SplitRow{"TabIsNoSeparator", "x\t2", "x\t2", "", false}),
     [](const testing::TestParamInfo<SplitRow>& info) { return std::string(info.param.name); });
+
+using valdex::ProgramRequest;
+
+struct ArgumentsRow {
+    const char* name;
+    std::vector<const char*> arguments; // after the program's name
+    ProgramRequest request;
+    const char* commandLine; // Run: the line the window gets
+    const char* refused;     // Refuse: what the reason names
+};
+
+class ProgramArgumentsTest : public testing::TestWithParam<ArgumentsRow> {};
+
+TEST_P(ProgramArgumentsTest, OptionsAreAnsweredAndWordsPassThrough) {
+    const ArgumentsRow& row = GetParam();
+    QStringList arguments{"valdex4"};
+    for (const char* argument : row.arguments)
+        arguments.append(argument);
+
+    const valdex::ProgramArguments parsed = valdex::ParseProgramArguments(arguments);
+
+    EXPECT_EQ(parsed.request, row.request);
+    EXPECT_EQ(parsed.commandLine, row.commandLine);
+    if (row.request == ProgramRequest::Refuse) {
+        EXPECT_NE(parsed.reason.find(row.refused), std::string::npos) << parsed.reason;
+        EXPECT_EQ(parsed.reason.find('\n'), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProgramArgumentsTest,
+    testing::Values(
+        ArgumentsRow{"NoWords", {}, ProgramRequest::Run, "", ""},
+        ArgumentsRow{"TwoWords", {"run", "1"}, ProgramRequest::Run, "run 1", ""},
+        // The words reach the window's split as they were given, spaces and all.
+        ArgumentsRow{"WordsKeepTheirSpaces", {"run", " 2 "}, ProgramRequest::Run, "run  2 ", ""},
+        ArgumentsRow{"LoneDashIsAWord", {"x", "-"}, ProgramRequest::Run, "x -", ""},
+        ArgumentsRow{
+            "DashWordsAfterDoubleDash", {"--", "-x", "2"}, ProgramRequest::Run, "-x 2", ""},
+        ArgumentsRow{"ShortHelp", {"-h"}, ProgramRequest::ShowHelp, "", ""},
+        ArgumentsRow{"LongHelp", {"--help"}, ProgramRequest::ShowHelp, "", ""},
+        ArgumentsRow{"HelpAfterWords", {"run", "1", "--help"}, ProgramRequest::ShowHelp, "", ""},
+        ArgumentsRow{"ShortVersion", {"-v"}, ProgramRequest::ShowVersion, "", ""},
+        ArgumentsRow{"LongVersion", {"--version"}, ProgramRequest::ShowVersion, "", ""},
+        // A mistyped option never becomes a word, wherever it stands.
+        ArgumentsRow{"UnknownLong", {"--bogus"}, ProgramRequest::Refuse, "", "bogus"},
+        ArgumentsRow{"UnknownShort", {"-x"}, ProgramRequest::Refuse, "", "'x'"},
+        ArgumentsRow{
+            "UnknownAmongWords", {"run", "--bogus", "1"}, ProgramRequest::Refuse, "", "bogus"},
+        ArgumentsRow{"DashNumber", {"run", "-1"}, ProgramRequest::Refuse, "", "'1'"},
+        ArgumentsRow{"UnknownBesideHelp", {"-h", "--bogus"}, ProgramRequest::Refuse, "", "bogus"},
+        ArgumentsRow{"ValueOnVersion", {"--version=2"}, ProgramRequest::Refuse, "", "version"},
+        // Qt's own help option is not one of the program's.
+        ArgumentsRow{"QtHelpAll", {"--help-all"}, ProgramRequest::Refuse, "", "help-all"}),
+    [](const testing::TestParamInfo<ArgumentsRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,9 +2,16 @@
 #include "tests/support/config_file_text.h"
 #include "tests/support/temp_dir.h"
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,12 +25,18 @@ namespace {
 
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kEndTimeoutMs = 30000;
+// An end that comes at once rather than after a poll run: on a line that never answers, a run with
+// a time-out of 2 seconds lasts minutes.
+constexpr int kPromptEndMs = 5000;
 
 // A port that cannot be opened keeps a copy running in manual mode, with no poll run.
 const std::string kConfig =
     valdex::test::ConfigFileText({{"PORT", "/nonexistent"}, {"LOG_ALL", "1"}});
 
 const std::string kPortFailure = "Failed to Open Port: /nonexistent";
+
+// The two words of a scheduled run.
+const std::vector<std::string> kUnattended = {"run", "1"};
 
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
@@ -32,28 +45,92 @@ int CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.rfind(start, 0) == 0;
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A serial line whose units never answer: a pseudo-terminal. The program opens its port side;
+// the test listens on the units' side and holds the port side open too, so that the units' side
+// never sees a hang-up.
+class SilentLine final {
+  public:
+    SilentLine() : m_unitsSide(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (m_unitsSide < 0 || ::grantpt(m_unitsSide) != 0 || ::unlockpt(m_unitsSide) != 0)
+            return;
+        m_portPath = ::ptsname(m_unitsSide);
+        m_portSide = ::open(m_portPath.c_str(), O_RDWR | O_NOCTTY);
+    }
+    ~SilentLine() {
+        for (const int fd : {m_portSide, m_unitsSide}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    SilentLine(const SilentLine&) = delete;
+    SilentLine& operator=(const SilentLine&) = delete;
+
+    bool ready() const { return m_portSide >= 0; }
+    const std::string& portPath() const { return m_portPath; }
+
+    // The first byte the program sends is its first call of a letter: its poll run is under way.
+    bool waitForFirstCall(int timeoutMs) const {
+        pollfd request{m_unitsSide, POLLIN, 0};
+        return ::poll(&request, 1, timeoutMs) == 1 && (request.revents & POLLIN) != 0;
+    }
+
+  private:
+    int m_unitsSide;
+    int m_portSide = -1;
+    std::string m_portPath;
+};
+
 // Runs the program from a copy in a scratch folder whose name is its own: the program closes
 // every other copy of its executable's name, and these tests must not close a real one.
 class ProgramTest : public testing::Test {
   protected:
-    ProgramTest() : m_program(m_dir.path() + "/vdx" + std::to_string(::getpid())) {
+    ProgramTest()
+        : m_name("vdx" + std::to_string(::getpid())), m_program(m_dir.path() + "/" + m_name) {
         valdex::test::CopyExecutable(VALDEX4_PATH, m_program);
     }
 
     std::string path(const std::string& name) const { return m_dir.path() + "/" + name; }
 
+    // Standard error goes with standard output unless errorName is given.
     std::unique_ptr<ChildProcess> start(const std::string& outputName,
-                                        const std::vector<std::string>& arguments = {}) const {
-        return std::make_unique<ChildProcess>(m_program, arguments, m_dir.path(), path(outputName));
+                                        const std::vector<std::string>& arguments = {},
+                                        const std::string& errorName = {}) const {
+        return std::make_unique<ChildProcess>(m_program, arguments, m_dir.path(), path(outputName),
+                                              errorName.empty() ? "" : path(errorName));
     }
 
-    // Runs the program to its end; the exit status, or nothing when it did not end normally.
-    std::optional<int> run(const std::string& outputName,
-                           const std::vector<std::string>& arguments = {}) const {
+    // The exit status of a process, or nothing when it did not end normally within timeoutMs.
+    static std::optional<int> exitStatusOf(ChildProcess& process, int timeoutMs = kEndTimeoutMs) {
         int status = 0;
-        if (!start(outputName, arguments)->waitForExit(kEndTimeoutMs, status) || !WIFEXITED(status))
+        if (!process.waitForExit(timeoutMs, status) || !WIFEXITED(status))
             return std::nullopt;
         return WEXITSTATUS(status);
+    }
+
+    // Runs the program to its end; its exit status, or nothing when it did not end normally.
+    std::optional<int> run(const std::string& outputName,
+                           const std::vector<std::string>& arguments = {},
+                           int timeoutMs = kEndTimeoutMs) const {
+        return exitStatusOf(*start(outputName, arguments), timeoutMs);
     }
 
     bool waitForOutput(const std::string& outputName, const std::string& text) const {
@@ -62,23 +139,30 @@ class ProgramTest : public testing::Test {
             kStartTimeoutMs);
     }
 
+    // A copy in manual mode that stays running after its port failed.
+    std::unique_ptr<ChildProcess> startIdleCopy(const std::string& outputName) const {
+        WriteTextFile(path("valdex4.ini"), kConfig);
+        auto copy = start(outputName);
+        if (!waitForOutput(outputName, kPortFailure))
+            return nullptr;
+        return copy;
+    }
+
     valdex::test::ScopedWorkDir m_dir;
+    std::string m_name;
     std::string m_program;
 };
 
 TEST_F(ProgramTest, ASecondCopyStartsOnlyAfterTheFirstHasDoneItsExitSteps) {
-    WriteTextFile(path("valdex4.ini"), kConfig);
-    const auto first = start("first.out");
-    ASSERT_TRUE(waitForOutput("first.out", kPortFailure));
+    const auto first = startIdleCopy("first.out");
+    ASSERT_TRUE(first);
     EXPECT_FALSE(FileExists(path("error.txt")));
 
     const auto second = start("second.out");
     ASSERT_TRUE(waitForOutput("second.out", kPortFailure));
 
-    // The first copy closed its window as the operator would and ended normally.
-    int status = 0;
-    ASSERT_TRUE(first->waitForExit(kEndTimeoutMs, status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The first copy closed its window as the operator would and ended with the port's status.
+    EXPECT_EQ(exitStatusOf(*first), 4);
     // The second copy still runs, so the error file is the first copy's exit step.
     ASSERT_TRUE(second->running());
     EXPECT_EQ(ReadTextFile(path("error.txt")), kPortFailure);
@@ -86,22 +170,59 @@ TEST_F(ProgramTest, ASecondCopyStartsOnlyAfterTheFirstHasDoneItsExitSteps) {
     EXPECT_EQ(CountOf(ReadTextFile(path("log.all")), "Program Started On:"), 2);
 
     ASSERT_EQ(::kill(second->pid(), SIGTERM), 0);
-    ASSERT_TRUE(second->waitForExit(kEndTimeoutMs, status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(exitStatusOf(*second), 4);
 }
 
-TEST_F(ProgramTest, HelpAndVersionLeaveARunningCopyAlone) {
-    WriteTextFile(path("valdex4.ini"), kConfig);
-    const auto copy = start("copy.out");
-    ASSERT_TRUE(waitForOutput("copy.out", kPortFailure));
+struct AnswerRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string output; // what standard output begins with
+    std::string reason; // what the one-line reason on standard error names; empty: no error output
+};
 
-    EXPECT_EQ(run("help.out", {"--help"}), 0);
-    EXPECT_EQ(ReadTextFile(path("help.out")).rfind("Usage: valdex4", 0), 0u);
-    EXPECT_EQ(run("version.out", {"--version"}), 0);
-    EXPECT_EQ(ReadTextFile(path("version.out")), "valdex4 0.1\n");
+// Help, the version and a refused command line are answered before anything else happens: no
+// running copy is closed and no file appears in the folder.
+class AnswerTest : public ProgramTest, public testing::WithParamInterface<AnswerRow> {};
 
+TEST_P(AnswerTest, AnswersWithoutRunning) {
+    const AnswerRow& row = GetParam();
+    const auto copy = startIdleCopy("copy.out");
+    ASSERT_TRUE(copy);
+    const std::set<std::string> namesBefore = NamesIn(m_dir.path());
+
+    const auto answer = start("answer.out", row.arguments, "answer.err");
+    EXPECT_EQ(exitStatusOf(*answer, kPromptEndMs), row.status);
+
+    EXPECT_TRUE(StartsWith(ReadTextFile(path("answer.out")), row.output));
+    const std::vector<std::string> errorLines = LinesOf(ReadTextFile(path("answer.err")));
+    if (row.reason.empty()) {
+        EXPECT_TRUE(errorLines.empty());
+    } else {
+        ASSERT_GE(errorLines.size(), 2u);
+        EXPECT_TRUE(StartsWith(errorLines[0], "valdex4: ")) << errorLines[0];
+        EXPECT_NE(errorLines[0].find(row.reason), std::string::npos) << errorLines[0];
+        EXPECT_TRUE(StartsWith(errorLines[1], "Usage: valdex4 ")) << errorLines[1];
+    }
     EXPECT_TRUE(copy->running());
+    std::set<std::string> namesAfter = NamesIn(m_dir.path());
+    namesAfter.erase("answer.out");
+    namesAfter.erase("answer.err");
+    EXPECT_EQ(namesAfter, namesBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AnswerTest,
+    testing::Values(
+        AnswerRow{"ShortHelp", {"-h"}, 0, "Usage: valdex4 ", ""},
+        AnswerRow{"LongHelp", {"--help"}, 0, "Usage: valdex4 ", ""},
+        AnswerRow{"ShortVersion", {"-v"}, 0, "valdex4 " VALDEX4_VERSION "\n", ""},
+        AnswerRow{"LongVersion", {"--version"}, 0, "valdex4 " VALDEX4_VERSION "\n", ""},
+        AnswerRow{"UnknownLong", {"--bogus"}, 2, "", "bogus"},
+        AnswerRow{"UnknownShort", {"-x"}, 2, "", "'x'"},
+        // Given to a scheduled run, a mistyped option must not turn it into a run with words.
+        AnswerRow{"UnknownAmongTwoWords", {"run", "--bogus", "1"}, 2, "", "bogus"}),
+    [](const testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.name); });
 
 struct UnreadableConfigRow {
     const char* name;
@@ -111,7 +232,7 @@ struct UnreadableConfigRow {
 class UnreadableConfigTest : public ProgramTest,
                              public testing::WithParamInterface<UnreadableConfigRow> {};
 
-// The program ends at once with status 0 and none of its exit steps, so the error file keeps
+// The program ends at once with status 3 and none of its exit steps, so the error file keeps
 // what the last run left in it.
 TEST_P(UnreadableConfigTest, EndsWithTheMessageAndNoExitSteps) {
     const UnreadableConfigRow& row = GetParam();
@@ -119,7 +240,7 @@ TEST_P(UnreadableConfigTest, EndsWithTheMessageAndNoExitSteps) {
         WriteTextFile(path("valdex4.ini"), *row.config);
     WriteTextFile(path("error.txt"), "last run");
 
-    EXPECT_EQ(run("run.out"), 0);
+    EXPECT_EQ(run("run.out"), 3);
 
     EXPECT_NE(ReadTextFile(path("run.out")).find("Error Reading valdex4.ini"), std::string::npos);
     EXPECT_EQ(ReadTextFile(path("error.txt")), "last run");
@@ -144,5 +265,81 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UnreadableConfigRow>& info) {
         return std::string(info.param.name);
     });
+
+// A scheduled run cannot wait for an operator to pick another port: it quits at once, doing its
+// exit steps, with the port's status.
+TEST_F(ProgramTest, AnUnattendedRunWithAMissingPortQuitsAtOnceWithStatus4) {
+    WriteTextFile(path("valdex4.ini"), kConfig);
+    WriteTextFile(path("error.txt"), "last run");
+
+    EXPECT_EQ(run("run.out", kUnattended, kPromptEndMs), 4);
+
+    EXPECT_EQ(ReadTextFile(path("error.txt")), kPortFailure);
+}
+
+// Killed rewrites leave temporary files that nothing else would ever remove. They go before the
+// configuration is read, so even a start that cannot read it removes them.
+TEST_F(ProgramTest, LeftoversOfKilledRewritesGoAtStart) {
+    const std::vector<std::string> leftovers = {"valdex4.ini.Ab12Cd", "error.txt.zz99YY",
+                                                "c.txt.000000"};
+    for (const std::string& leftover : leftovers)
+        WriteTextFile(path(leftover), "half written");
+    WriteTextFile(path("notes.txt.Ab12Cd"), "the operator's");
+
+    EXPECT_EQ(run("run.out", kUnattended), 3);
+
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(FileExists(path(leftover))) << leftover;
+    EXPECT_TRUE(FileExists(path("notes.txt.Ab12Cd")));
+}
+
+struct CloseSignalRow {
+    const char* name;
+    int signal;
+};
+
+// Ctrl+C and a closed terminal close the window as a newer copy's SIGTERM does, so the exit
+// steps run: the error file is this run's, not the last one's.
+class SignalDuringRunTest : public ProgramTest,
+                            public testing::WithParamInterface<CloseSignalRow> {};
+
+TEST_P(SignalDuringRunTest, MidRunTheExitStepsRunAndTheProgramEnds) {
+    const SilentLine line;
+    ASSERT_TRUE(line.ready());
+    WriteTextFile(path("valdex4.ini"),
+                  valdex::test::ConfigFileText({{"PORT", line.portPath()}, {"TIMEOUT", "2000"}}));
+    WriteTextFile(path("error.txt"), "last run");
+    const auto program = start("run.out", kUnattended);
+    ASSERT_TRUE(line.waitForFirstCall(kStartTimeoutMs));
+
+    ASSERT_EQ(::kill(program->pid(), GetParam().signal), 0);
+
+    EXPECT_EQ(exitStatusOf(*program, kPromptEndMs), 0);
+    EXPECT_TRUE(FileExists(path("error.txt")));
+    EXPECT_NE(ReadTextFile(path("error.txt")), "last run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignalDuringRunTest,
+                         testing::Values(CloseSignalRow{"Term", SIGTERM},
+                                         CloseSignalRow{"Interrupt", SIGINT},
+                                         CloseSignalRow{"HangUp", SIGHUP}),
+                         [](const testing::TestParamInfo<CloseSignalRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A scheduled run's standard error holds the program's own lines only, even in the bare
+// environment cron gives it (no display, no XDG_RUNTIME_DIR, no HOME).
+TEST_F(ProgramTest, InABareEnvironmentQtAddsNothingToStandardError) {
+    WriteTextFile(path("valdex4.ini"), kConfig);
+    ChildProcess program("/usr/bin/env", {"-i", "PATH=/usr/bin:/bin", m_program, "run", "1"},
+                         m_dir.path(), path("run.out"), path("run.err"));
+
+    EXPECT_EQ(exitStatusOf(program), 4);
+
+    const std::vector<std::string> lines = LinesOf(ReadTextFile(path("run.err")));
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_TRUE(StartsWith(line, "valdex4: ") || StartsWith(line, m_name + ": ")) << line;
+}
 
 } // namespace

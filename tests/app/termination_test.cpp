@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -22,19 +23,33 @@ bool ProcessEventsUntil(const std::function<bool()>& condition) {
     return condition();
 }
 
-bool HandlerIsDefault() {
+using SignalHandler = void (*)(int);
+
+SignalHandler HandlerOf(int signal) {
     struct sigaction current {};
-    ::sigaction(SIGTERM, nullptr, &current);
-    return current.sa_handler == SIG_DFL;
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler;
 }
 
-TEST(TerminationRequestTest, SignalsBecomeOneCallFromTheEventLoop) {
+struct CloseSignalRow {
+    const char* name;
+    int signal;
+};
+
+// A newer copy's SIGTERM, Ctrl+C and a closed terminal are one and the same close request.
+class CloseSignalTest : public testing::TestWithParam<CloseSignalRow> {
+  protected:
+    // Whatever started the test, the signal begins with its default action.
+    CloseSignalTest() { std::signal(GetParam().signal, SIG_DFL); }
+};
+
+TEST_P(CloseSignalTest, SignalsBecomeOneCallFromTheEventLoop) {
     int calls = 0;
     valdex::TerminationRequest request([&calls] { ++calls; });
     ASSERT_TRUE(request.installed());
 
-    std::raise(SIGTERM);
-    std::raise(SIGTERM);
+    std::raise(GetParam().signal);
+    std::raise(GetParam().signal);
     EXPECT_EQ(calls, 0); // the handler itself only records the request
 
     EXPECT_TRUE(ProcessEventsUntil([&calls] { return calls > 0; }));
@@ -42,18 +57,57 @@ TEST(TerminationRequestTest, SignalsBecomeOneCallFromTheEventLoop) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST(TerminationRequestTest, OneAtATimeAndTheDefaultComesBack) {
+TEST_P(CloseSignalTest, OneAtATimeAndTheDefaultComesBack) {
     {
         valdex::TerminationRequest first([] {});
         const valdex::TerminationRequest second([] {});
         EXPECT_TRUE(first.installed());
         EXPECT_FALSE(second.installed());
-        EXPECT_FALSE(HandlerIsDefault());
+        EXPECT_NE(HandlerOf(GetParam().signal), SIG_DFL);
     }
-    EXPECT_TRUE(HandlerIsDefault());
+    EXPECT_EQ(HandlerOf(GetParam().signal), SIG_DFL);
     const valdex::TerminationRequest again([] {});
     EXPECT_TRUE(again.installed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, CloseSignalTest,
+                         testing::Values(CloseSignalRow{"Term", SIGTERM},
+                                         CloseSignalRow{"Interrupt", SIGINT},
+                                         CloseSignalRow{"HangUp", SIGHUP}),
+                         [](const testing::TestParamInfo<CloseSignalRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct StartedIgnoredRow {
+    const char* name;
+    int signal;
+    bool taken;
+};
+
+// Under nohup, or as a background job of a script, the program is meant to outlive a closed
+// terminal or Ctrl+C; a newer copy's close request must still reach it.
+class StartedIgnoredTest : public testing::TestWithParam<StartedIgnoredRow> {
+  protected:
+    StartedIgnoredTest() { std::signal(GetParam().signal, SIG_IGN); }
+    ~StartedIgnoredTest() override { std::signal(GetParam().signal, SIG_DFL); }
+};
+
+TEST_P(StartedIgnoredTest, OnlyTheCloseRequestOfANewerCopyIsTaken) {
+    {
+        const valdex::TerminationRequest request([] {});
+        ASSERT_TRUE(request.installed());
+        EXPECT_EQ(HandlerOf(GetParam().signal) != SIG_IGN, GetParam().taken);
+    }
+    EXPECT_EQ(HandlerOf(GetParam().signal), SIG_IGN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartedIgnoredTest,
+                         testing::Values(StartedIgnoredRow{"Term", SIGTERM, true},
+                                         StartedIgnoredRow{"Interrupt", SIGINT, false},
+                                         StartedIgnoredRow{"HangUp", SIGHUP, false}),
+                         [](const testing::TestParamInfo<StartedIgnoredRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A close request ends the window's run, as SIGTERM from a newer copy does in the program.
 class ModalRunTest : public testing::Test {
