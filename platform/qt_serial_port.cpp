@@ -98,7 +98,7 @@ std::string OpenDevice(QSerialPort& port, const std::string& path) {
     const QString lockPath = QString::fromStdString(SerialLockFilePath(path));
     if (!RefusedByLock(port, lockPath))
         return OpenFailureReason(port, path);
-    const std::string stillLocked = ClearStaleLock(path, lockPath);
+    std::string stillLocked = ClearStaleLock(path, lockPath);
     if (!stillLocked.empty())
         return stillLocked;
     if (port.open(QIODevice::ReadWrite))

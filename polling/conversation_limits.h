@@ -8,7 +8,7 @@ namespace valdex {
 // The most text a unit may send in answer to one command. The longest legal answer, a dump of
 // 256 hours in the longest line format with its head and tail, is under 4.5 KiB; the limit
 // leaves room for units that send more lines than are read.
-inline constexpr std::size_t kMaxAnswerText = 32 * 1024;
+inline constexpr std::size_t kMaxAnswerText = std::size_t{32} * 1024;
 
 // How long the line must stay quiet before what arrived counts as one answer: ten character
 // times at the baud rate, and never less than 40 ms, since USB serial adapters hand on their

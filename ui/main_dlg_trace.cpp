@@ -12,11 +12,11 @@
 namespace {
 
 // The trace keeps a recent tail of what was received; log.all keeps everything.
-constexpr std::size_t kTraceKeptText = 256 * 1024;
+constexpr std::size_t kTraceKeptText = std::size_t{256} * 1024;
 constexpr int kTracePaneRows = 4000;
 // What the pane shows when it has fallen far behind or is filled anew: a tail, so that one
 // refresh never lays out more than this.
-constexpr std::size_t kTracePaneText = 64 * 1024;
+constexpr std::size_t kTracePaneText = std::size_t{64} * 1024;
 // A fast line refreshes the pane at most this often; each refresh takes all that came meanwhile.
 constexpr int kTraceRefreshMs = 100;
 
