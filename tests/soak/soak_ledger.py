@@ -1,0 +1,131 @@
+"""The soak's bookkeeping: which hours each unit held, which runs saved them, and what went
+wrong where."""
+
+from collections import Counter
+from dataclasses import dataclass
+
+from soak_files import labelled_hour
+from soak_model import hour_of, show_hour, show_hours
+
+
+@dataclass
+class Violation:
+    round_number: int
+    fault: str    # what the round did wrong on purpose
+    subject: str  # the unit's letter or the file's name
+    kind: str     # lost, duplicated, wrong lines, torn, run did not end
+    detail: str
+    folder: str   # the round's folder, kept for a look
+
+    def __str__(self):
+        return (f"VIOLATION round {self.round_number} ({self.fault}): {self.kind}, "
+                f"{self.subject}: {self.detail}\n  kept: {self.folder}")
+
+
+@dataclass
+class RoundSeen:
+    """What the bookkeeping needs to know of a round: which one it was, its fault, its clock
+    and where its files are."""
+    number: int
+    fault: str
+    now: object  # datetime: the PC time the run started at
+    folder: str
+
+
+class Ledger:
+    def __init__(self, units):
+        self.units = {unit.letter: unit for unit in units}
+        self.saved = {letter: Counter() for letter in self.units}  # hour: times saved
+        self.passed_over = {letter: set() for letter in self.units}
+        self.last_hour = None  # the hour of the latest round; units held all hours before it
+        self.torn_files = 0
+        self.wrong_lines = 0
+        self.violations = []
+
+    def held_ever(self, letter):
+        return range(self.units[letter].start, self.last_hour)
+
+    def see_round(self, seen):
+        self.last_hour = hour_of(seen.now)
+
+    def record_torn(self, seen, name, fault):
+        self.torn_files += 1
+        self.add(seen, name, "torn", fault)
+
+    def record_unended_run(self, seen, limit_seconds):
+        self.add(seen, "valdex4", "run did not end",
+                 f"still running {limit_seconds} s after its start; killed")
+
+    def record_save(self, seen, letter, lines, old_hour, new_hour):
+        """The unit's LAST_DUMP_TIME moved from old_hour to new_hour in this run, and its file
+        holds these (day, hour, count) lines: those are the hours the run saved."""
+        repeated, wrong = [], []
+        for day, label_hour, count in lines:
+            hour = labelled_hour(day, label_hour, seen.now)
+            fault = self.line_fault(letter, hour, count, range(old_hour, new_hour))
+            if fault:
+                wrong.append(f"{show_hour(hour)} holds {count}, {fault}")
+            elif count != 0:
+                if self.saved[letter][hour]:
+                    repeated.append(hour)
+                self.saved[letter][hour] += 1
+        if repeated:
+            self.add(seen, letter, "duplicated",
+                     f"its file holds hours saved already: {show_hours(repeated)}")
+        if wrong:
+            self.wrong_lines += len(wrong)
+            self.add(seen, letter, "wrong lines", "; ".join(wrong))
+        self.check_passed_over(seen, letter, old_hour, new_hour)
+
+    def line_fault(self, letter, hour, count, collected):
+        """What is wrong with a line of the unit's file, or None. A zero fills a gap, so it
+        belongs among the hours the run collected; any other count must be the unit's."""
+        if count == 0:
+            return None if hour in collected else "a zero outside the hours this run collected"
+        if hour not in self.held_ever(letter):
+            return "an hour the unit never held"
+        if count != self.units[letter].count(hour):
+            return f"the unit counted {self.units[letter].count(hour)}"
+        return None
+
+    def check_passed_over(self, seen, letter, old_hour, new_hour):
+        """Hours before LAST_DUMP_TIME count as collected: every later run cuts them as overlap.
+        Any the runs have not saved by the time it moves past them are lost."""
+        unsaved = [hour for hour in range(max(old_hour, self.units[letter].start), new_hour)
+                   if not self.saved[letter][hour]]
+        if unsaved:
+            self.passed_over[letter].update(unsaved)
+            self.add(seen, letter, "lost",
+                     f"LAST_DUMP_TIME moved from {show_hour(old_hour)} to {show_hour(new_hour)} "
+                     f"but these hours were never saved: {show_hours(unsaved)}")
+
+    def check_all_collected(self, seen):
+        """After the final clean round every hour a unit held must have been saved."""
+        for letter in self.units:
+            never = [hour for hour in self.lost_hours(letter)
+                     if hour not in self.passed_over[letter]]
+            if never:
+                self.add(seen, letter, "lost",
+                         f"never collected, not even by the final clean run: {show_hours(never)}")
+
+    def add(self, seen, subject, kind, detail):
+        violation = Violation(seen.number, seen.fault, subject, kind, detail, seen.folder)
+        self.violations.append(violation)
+        print(violation, flush=True)
+
+    def hours_expected(self):
+        return sum(len(self.held_ever(letter)) for letter in self.units)
+
+    def hours_saved(self):
+        return sum(1 for letter in self.units for hour in self.held_ever(letter)
+                   if self.saved[letter][hour])
+
+    def lost_hours(self, letter):
+        return [hour for hour in self.held_ever(letter) if not self.saved[letter][hour]]
+
+    def lost_total(self):
+        return sum(len(self.lost_hours(letter)) for letter in self.units)
+
+    def duplicated_total(self):
+        return sum(times - 1 for saved in self.saved.values() for times in saved.values()
+                   if times > 1)
