@@ -157,6 +157,9 @@ void CMainDlg::onUnitEcho() {
 void CMainDlg::finishDump() {
     m_anyDumpDone = true;
     m_dumpRejected = false;
+    // The dump ends at its prompt; stray bytes that ran on after it in the same answer would
+    // otherwise be taken for its tail and shift an entry line into it.
+    m_rxText.erase(m_rxText.find('>') + 1);
     std::string finalText;
     if (m_arg2 == "2")
         finalText = m_rxText;

@@ -5,8 +5,8 @@
 
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 class CMainDlgTestAccess {
@@ -285,12 +285,11 @@ TEST_P(DumpNotSavedTest, KeepsTheUnitsHoursForTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DumpNotSavedTest,
-    ::testing::Values(NotSavedCase{"ReadOnlyFile", true,
-                                   "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>",
-                                   "a: TIME GAP\r\na: DATA NOT SAVED\r\n"},
-                      NotSavedCase{"FormatError", false,
-                                   "D\r\nUNIT a H=001\r\n365\t24:00\t007\r\nEND>",
-                                   "!!!! FORMAT ERROR ON DUMPED DATA !!!!\r\na: DATA NOT SAVED\r\n"}),
+    ::testing::Values(
+        NotSavedCase{"ReadOnlyFile", true, "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>",
+                     "a: TIME GAP\r\na: DATA NOT SAVED\r\n"},
+        NotSavedCase{"FormatError", false, "D\r\nUNIT a H=001\r\n365\t24:00\t007\r\nEND>",
+                     "!!!! FORMAT ERROR ON DUMPED DATA !!!!\r\na: DATA NOT SAVED\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollRunTest, SavedDumpMovesTheUnitsRecordOn) {
@@ -299,6 +298,16 @@ TEST_F(PollRunTest, SavedDumpMovesTheUnitsRecordOn) {
     answer("D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>");
     EXPECT_TRUE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
     EXPECT_EQ(valdex::test::ReadTextFile("a.txt").substr(0, 17), "D\r\nUNIT a H=001\r\n");
+}
+
+// Stray bytes that run on after the prompt in the same answer would be read as the tail and
+// shift the last entry line into a false entry.
+TEST_F(PollRunTest, DumpEndsAtItsPrompt) {
+    start("a", "x 2");
+    answerCallAndClock('a', "2005:000:00:03");
+    answer("D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>#*");
+    EXPECT_EQ(valdex::test::ReadTextFile("a.txt"), "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>");
+    EXPECT_TRUE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
 }
 
 TEST_F(PollRunTest, RunThatFindsNothingReportsWithoutTreeItem) {
