@@ -136,7 +136,8 @@ def mount_small_disk(folder):
     mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0755", "tmpfs", folder],
                              capture_output=True, text=True)
     if mounted.returncode != 0:
-        raise SoakError(f"cannot mount a small disk on {folder}: {mounted.stderr.strip()}")
+        reason = (mounted.stderr.strip().splitlines() or ["mount failed"])[0]
+        raise SoakError(f"cannot mount a small disk: {reason}")
 
 
 def can_mount_small_disk(probe):
