@@ -19,8 +19,9 @@ enum class ParseStatus { TooShort, Rejected, Parsed };
 std::string_view DumpHead(std::string_view text);
 
 // Reads the entry lines between the 17-character head and the 4-character tail into `list`
-// (at most 256 entries; `end` is set to their number). One malformed entry rejects the whole
-// text, as does an unknown unit version (nullopt).
+// (at most 256 entries; `end` is set to their number). The whole text is rejected when one
+// line is not day, TAB, hour, TAB, count, when white space comes before the first line (stray
+// bytes moved the head), or when the unit version is unknown (nullopt).
 ParseStatus ParseDump(std::string_view text, std::optional<BoxVersion> version, EntryList& list);
 
 } // namespace valdex

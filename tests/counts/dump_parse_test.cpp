@@ -74,7 +74,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NegativeCountV2", "2", "100\t10:00\t-01\r\n", ParseStatus::Rejected, {}},
         LineCase{"NegativeDay", "1", "-01\t10:00\t001\r\n", ParseStatus::Rejected, {}},
         LineCase{"HugeCount", "1", "100\t10:00\t99999999999\r\n", ParseStatus::Rejected, {}},
-        LineCase{"NoTabsAtAll", "1", "garbage\r\n", ParseStatus::Parsed, {0, 0, 0, false}},
+        LineCase{"NoTabsAtAll", "1", "garbage\r\n", ParseStatus::Rejected, {}},
+        LineCase{"NoCountField", "1", "005\t13:00\r\n", ParseStatus::Rejected, {}},
+        LineCase{"EmptyCountField", "1", "005\t13:00\t\r\n", ParseStatus::Rejected, {}},
+        LineCase{"NoiseInDay", "1", "0#5\t13:00\t042\r\n", ParseStatus::Rejected, {}},
+        LineCase{"DigitAddedToDay", "1", "0105\t13:00\t042\r\n", ParseStatus::Rejected, {}},
+        LineCase{"DigitAddedToHour", "1", "005\t133:00\t042\r\n", ParseStatus::Rejected, {}},
+        LineCase{"NoiseBeforeHour", "1", "005\t#13:00\t042\r\n", ParseStatus::Rejected, {}},
+        LineCase{"NoiseAfterHourDigits",
+                 "1",
+                 "005\t13#:00\t042\r\n",
+                 ParseStatus::Parsed,
+                 {5, 13, 42, false}},
+        LineCase{"V1NoiseInCount", "1", "005\t13:00\t0#42\r\n", ParseStatus::Rejected, {}},
+        LineCase{"V1NoiseAfterCount", "1", "005\t13:00\t042#\r\n", ParseStatus::Rejected, {}},
+        LineCase{"V1DigitAddedToCount", "1", "005\t13:00\t0142\r\n", ParseStatus::Rejected, {}},
+        LineCase{"V2NoiseInCount", "2", "017\t08:00\t0#7\r\n", ParseStatus::Rejected, {}},
+        LineCase{"V2ShortCount", "2", "017\t08:00\t17\r\n", ParseStatus::Rejected, {}},
+        LineCase{"V2TextAfterCount",
+                 "2",
+                 "017\t08:00\t017 ok\r\n",
+                 ParseStatus::Parsed,
+                 {17, 8, 17, false}},
+        LineCase{
+            "ControlCharacterInLine", "2", "017\t08:00\t017\x01\r\n", ParseStatus::Rejected, {}},
         LineCase{"UnknownVersion", "3", "005\t13:00\t042\r\n", ParseStatus::Rejected, {}},
         LineCase{"EmptyVersion", "", "005\t13:00\t042\r\n", ParseStatus::Rejected, {}},
         LineCase{"VersionWithSpace", "1 ", "005\t13:00\t042\r\n", ParseStatus::Rejected, {}}),
@@ -146,6 +169,32 @@ TEST(DumpParse, TheTailIsNeverRead) {
     EntryList list;
     ASSERT_EQ(ParseDump(text, BoxVersion::One, list), ParseStatus::Parsed);
     EXPECT_EQ(list.dumped, 1);
+}
+
+// Line noise that arrives just before the dump moves every character of it later, so the head
+// takes in the unit's line end or the start of the first entry line. However many bytes, the
+// text must not be read as entries.
+TEST(DumpParse, StrayBytesBeforeTheDumpRejectIt) {
+    const std::string dump = DumpText({{10, 5}, {11, 6}, {12, 7}});
+    for (std::size_t stray = 1; stray <= kDumpHead.size() + 4; ++stray) {
+        EntryList list;
+        EXPECT_EQ(ParseDump(std::string(stray, '#') + dump, BoxVersion::One, list),
+                  ParseStatus::Rejected)
+            << stray << " stray bytes";
+    }
+}
+
+TEST(DumpParse, StrayBytesBeforeTheTailRejectTheDump) {
+    const std::string text = kDumpHead + "100\t10:00\t005\r\n" + "#~" + kDumpTail;
+    EntryList list;
+    EXPECT_EQ(ParseDump(text, BoxVersion::One, list), ParseStatus::Rejected);
+}
+
+TEST(DumpParse, ABlankBodyHoldsNoEntries) {
+    EntryList list;
+    ASSERT_EQ(ParseDump(kDumpHead + "\r\n\r\n" + kDumpTail, BoxVersion::One, list),
+              ParseStatus::Parsed);
+    EXPECT_EQ(list.dumped, 0);
 }
 
 struct ValueCase {
