@@ -117,12 +117,19 @@ def unit_file_fault(data, letter):
     return None
 
 
+def refused_head(data, letter, error_text):
+    """A dump valdex4 refused leaves the first 17 characters it received as the unit's file,
+    even when line noise moved them; its hours stay on the unit for the next run."""
+    return len(data) == 17 and f"{letter}: DATA NOT SAVED".encode() in (error_text or b"")
+
+
 def file_faults(folder, letters):
     """{file name: what is wrong} for each file of the folder that is torn or empty."""
     faults = {INI: ini_fault(read(folder, INI), letters)}
+    error_text = read(folder, ERROR_FILE)
     for letter in UNIT_LETTERS:
         data = read(folder, unit_file(letter))
-        if data is not None:
+        if data is not None and not refused_head(data, letter, error_text):
             faults[unit_file(letter)] = unit_file_fault(data, letter)
     if read(folder, ERROR_FILE) == b"":
         faults[ERROR_FILE] = "empty"
