@@ -1,6 +1,9 @@
 #include "app/CProcessCloser.h"
+#include "app/headless_events.h"
 #include "app/modal_run.h"
 #include "app/program_arguments.h"
+#include "collector/collector.h"
+#include "collector/command_line.h"
 #include "platform/clock.h"
 #include "platform/leftover_temporaries.h"
 #include "platform/processes.h"
@@ -64,10 +67,13 @@ void KeepSeriousQtMessages(QtMsgType type, const QMessageLogContext& context,
         g_qtDefaultHandler(type, context, message);
 }
 
-// A scheduler may start the program on a machine with no desktop.
+bool HasDisplay() {
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+// The window started where there is no desktop draws offscreen.
 void UseOffscreenWithoutDisplay() {
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("QT_QPA_PLATFORM") == nullptr)
+    if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
@@ -87,15 +93,37 @@ void RemoveLeftoversOfKilledRewrites() {
         std::fprintf(stderr, "valdex4: %s\n", result.reason.c_str());
 }
 
-} // namespace
+// The configuration could not be read: the program ends at once, without the exit steps.
+[[noreturn]] void EndWithoutExitSteps() {
+    std::fflush(nullptr);
+    ::_exit(kConfigurationUnreadable);
+}
 
-int main(int argc, char** argv) {
-    const valdex::ProgramArguments arguments =
-        valdex::ParseProgramArguments(ArgumentList(argc, argv));
-    if (const std::optional<int> status = AnswerWithoutRunning(arguments))
-        return *status;
+// An unattended run where there is no display (a scheduler on a server): the collection alone,
+// on Qt's core event loop, with no window, platform plugin or fonts.
+int RunWithoutWindow(char** argv, const std::string& arg2) {
+    // Qt gets the program's name only: every word is the program's.
+    int qtArgumentCount = 1;
+    QCoreApplication application(qtArgumentCount, argv);
+    CloseOlderCopies();
+    RemoveLeftoversOfKilledRewrites();
 
-    g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
+    // A close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) ends the event loop;
+    // the exit steps follow. It stays handled until they are done.
+    valdex::TerminationRequest termination([] { QCoreApplication::exit(0); });
+    valdex::SystemClock clock;
+    valdex::QtSerialPort serial;
+    valdex::QtTimers timers;
+    valdex::HeadlessEvents events;
+    valdex::Collector collector({serial, timers, clock, events}, arg2);
+    if (!collector.start())
+        EndWithoutExitSteps();
+    QCoreApplication::exec();
+    // The exit steps run as the collector is destroyed, after the status has been taken.
+    return collector.portFailed() ? kPortFailed : kEndedNormally;
+}
+
+int RunWithWindow(char** argv, const std::string& commandLine) {
     UseOffscreenWithoutDisplay();
     // Qt gets the program's name only: every word is the program's, even one such as -style
     // given after "--", which Qt would take for itself.
@@ -104,9 +132,8 @@ int main(int argc, char** argv) {
     CloseOlderCopies();
     RemoveLeftoversOfKilledRewrites();
 
-    // From here on a close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) closes the
-    // window as the operator would. It stays handled until the exit steps are done, so a second
-    // request cannot cut them short.
+    // From here on a close request closes the window as the operator would. It stays handled
+    // until the exit steps are done, so a second request cannot cut them short.
     valdex::ModalRun run;
     valdex::TerminationRequest termination([&run] { run.requestClose(); });
 
@@ -117,16 +144,30 @@ int main(int argc, char** argv) {
     services.messages = &messages;
     services.serial = std::make_unique<valdex::QtSerialPort>();
     services.timers = std::make_unique<valdex::QtTimers>();
+    services.traceTimers = std::make_unique<valdex::QtTimers>();
 
-    CMainDlg dialog(std::move(services), arguments.commandLine);
+    CMainDlg dialog(std::move(services), commandLine);
     run.setWindow(dialog);
     messages.setParent(&dialog);
-    if (!dialog.OnInitDialog()) {
-        // The configuration could not be read: end at once, without the exit steps.
-        std::fflush(nullptr);
-        ::_exit(kConfigurationUnreadable);
-    }
+    if (!dialog.OnInitDialog())
+        EndWithoutExitSteps();
     run.exec();
     // The window's exit steps run as it is destroyed, after the status has been taken.
-    return dialog.portFailed() ? kPortFailed : kEndedNormally;
+    return dialog.collector().portFailed() ? kPortFailed : kEndedNormally;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const valdex::ProgramArguments arguments =
+        valdex::ParseProgramArguments(ArgumentList(argc, argv));
+    if (const std::optional<int> status = AnswerWithoutRunning(arguments))
+        return *status;
+
+    g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
+    const valdex::CommandLineSplit split = valdex::SplitCommandLine(arguments.commandLine);
+    const bool automatic = !split.rest.empty();
+    if (automatic && !HasDisplay())
+        return RunWithoutWindow(argv, split.arg2);
+    return RunWithWindow(argv, arguments.commandLine);
 }

@@ -1,3 +1,4 @@
+#include "bench/bench_line.h"
 #include "tests/e2e/harness.h"
 
 #include <cerrno>
@@ -126,57 +127,6 @@ class StreamText final {
     std::string m_text;
 };
 
-// The line: the bench writes into the master, the receiver opens the slave by its path.
-class PseudoTerminal final {
-  public:
-    PseudoTerminal() = default;
-    ~PseudoTerminal() {
-        for (int fd : {m_master, m_slave}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    // The slave starts raw: until the receiver sets up the line, the default line discipline
-    // would echo and translate what the bench writes. The bench keeps the slave open, so the
-    // master never reads a hang-up and the unread input can be counted.
-    bool Open(std::string& error) {
-        if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0) {
-            error = std::string("openpty failed: ") + std::strerror(errno);
-            return false;
-        }
-        char path[PATH_MAX];
-        termios settings{};
-        if (::ttyname_r(m_slave, path, sizeof path) != 0 || ::tcgetattr(m_slave, &settings) != 0) {
-            error = std::string("cannot read the pseudo-terminal: ") + std::strerror(errno);
-            return false;
-        }
-        m_slavePath = path;
-        cfmakeraw(&settings);
-        ::tcsetattr(m_slave, TCSANOW, &settings);
-        ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    int master() const { return m_master; }
-    const std::string& slavePath() const { return m_slavePath; }
-
-    // Bytes written into the line that the receiver has not read yet.
-    long long Unread() const {
-        int count = 0;
-        return ::ioctl(m_slave, FIONREAD, &count) == 0 ? count : 0;
-    }
-
-  private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_slavePath;
-};
-
 // The fields of /proc/<pid>/stat after the command name: [0] is the state (field 3 in proc(5)),
 // [11] and [12] are utime and stime. Empty once the process is gone.
 std::vector<std::string> StatFields(pid_t pid) {
@@ -253,7 +203,8 @@ std::string StartFailure(const Receiver& receiver, const std::string& what) {
 
 // valdex4 sends each letter a to p once and waits the answer time-out after each; after p its
 // first poll run is over and it sits idle with the port open.
-bool AwaitFirstPollRun(const PseudoTerminal& line, Receiver& receiver, std::string& error) {
+bool AwaitFirstPollRun(const valdex::bench::BenchLine& line, Receiver& receiver,
+                       std::string& error) {
     const auto deadline = Clock::now() + kStartLimit;
     std::string sent;
     while (sent.find('p') == std::string::npos) {
@@ -276,7 +227,7 @@ bool AwaitFirstPollRun(const PseudoTerminal& line, Receiver& receiver, std::stri
 
 // valdex4 closes any running copy of the same name when it starts, and the tests start copies
 // named valdex4; a copy under a name of its own neither closes them nor is closed by them.
-bool StartValdex4(const PseudoTerminal& line, Receiver& receiver, std::string& error) {
+bool StartValdex4(const valdex::bench::BenchLine& line, Receiver& receiver, std::string& error) {
     receiver.name = "valdex4";
     receiver.logPath = receiver.folder.File("log.all");
     receiver.stderrPath = receiver.folder.File("valdex4.stderr");
@@ -305,7 +256,7 @@ constexpr const char* kTerminalScript =
     "exec picocom --quiet --baud 9600 --logfile \"$1\" \"$2\" 0<>\"$3\" >/dev/null";
 
 // The terminal is ready once it holds the line open and has made its log file.
-bool StartTerminal(const PseudoTerminal& line, Receiver& receiver, std::string& error) {
+bool StartTerminal(const valdex::bench::BenchLine& line, Receiver& receiver, std::string& error) {
     receiver.name = "picocom";
     receiver.logPath = receiver.folder.File("picocom.log");
     receiver.stderrPath = receiver.folder.File("picocom.stderr");
@@ -380,7 +331,7 @@ long long NextSamplePoint(long long written, long long total) {
 // Writes as a blocking write would, waiting for room in the line, until the total is written or
 // the deadline passes. Samples at 1 MiB, every 8 MiB, at the total and every minute. Returns what
 // was written.
-long long Stream(const PseudoTerminal& line, const StreamText& text, long long total,
+long long Stream(const valdex::bench::BenchLine& line, const StreamText& text, long long total,
                  Clock::time_point deadline, Recorder& recorder) {
     long long written = 0;
     long long nextSample = NextSamplePoint(0, total);
@@ -409,7 +360,7 @@ long long Stream(const PseudoTerminal& line, const StreamText& text, long long t
 
 // The receiver has caught up when it has read everything from the line and its CPU time stands
 // still for a second. Returns false when the deadline came first.
-bool AwaitCatchUp(const PseudoTerminal& line, pid_t pid, Clock::time_point deadline) {
+bool AwaitCatchUp(const valdex::bench::BenchLine& line, pid_t pid, Clock::time_point deadline) {
     constexpr double kIdleCpuSeconds = 0.03;
     double before = CpuSeconds(pid);
     while (Clock::now() < deadline) {
@@ -500,7 +451,7 @@ void PrintSummary(const Summary& run) {
 }
 
 int Run(const Options& options) {
-    PseudoTerminal line;
+    valdex::bench::BenchLine line;
     Receiver receiver;
     std::string error;
     const bool started =

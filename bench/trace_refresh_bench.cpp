@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-// Prints what one received piece of text costs (cleaning, trace append, refresh) while the trace
-// pane grows to several megabytes. The cost per piece should stay flat as the trace grows.
+// Prints what one received piece of text costs (cleaning, trace append, refresh) while several
+// megabytes arrive. The cost per piece should stay flat however much has arrived.
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
@@ -23,20 +23,27 @@ int main(int argc, char** argv) {
     services.messages = &messages;
     services.serial = std::move(serialPort);
     services.timers = std::make_unique<valdex::test::FakeTimers>();
+    auto paneTimers = std::make_unique<valdex::test::FakeTimers>();
+    valdex::test::FakeTimers* traceTimers = paneTimers.get();
+    services.traceTimers = std::move(paneTimers);
     CMainDlg dialog(std::move(services), "");
 
     const std::string piece = "100\t13:00\t042\r\n100\t14:00\t043\r\n100\t15:00\t044\r\n";
     constexpr int kPiecesPerStep = 2000;
-    std::printf("%12s %18s\n", "trace bytes", "us per piece");
+    std::printf("%14s %12s %18s\n", "received bytes", "trace bytes", "us per piece");
     for (int step = 0; step < 40; ++step) {
         const auto begin = std::chrono::steady_clock::now();
-        for (int index = 0; index < kPiecesPerStep; ++index)
+        // Each piece comes after a refresh pause, so each one reaches the pane: the worst case.
+        for (int index = 0; index < kPiecesPerStep; ++index) {
             serial->deliver(piece);
+            traceTimers->fire(CMainDlg::kTraceRefreshTimer);
+        }
         const auto elapsed = std::chrono::steady_clock::now() - begin;
         const double perPiece =
             std::chrono::duration<double, std::micro>(elapsed).count() / kPiecesPerStep;
         if (step % 5 == 4)
-            std::printf("%12zu %18.1f\n", dialog.traceText().size(), perPiece);
+            std::printf("%14zu %12zu %18.1f\n", piece.size() * kPiecesPerStep * (step + 1),
+                        dialog.traceText().size(), perPiece);
     }
     return 0;
 }

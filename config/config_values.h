@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "unit_letters.h"
 
 #include <array>
 #include <string>
@@ -56,7 +57,7 @@ void ApplySettings(std::string& text, const ConfigValues& values);
 
 // Writes each unit's last-dump time, to the hour, then UNITS_FOUND. Units whose entry is zero
 // keep the time they had.
-void ApplyRunRecords(std::string& text, const std::array<CalTime, 16>& dumpTimes,
+void ApplyRunRecords(std::string& text, const std::array<CalTime, kUnitSlots>& dumpTimes,
                      std::string_view unitsFound);
 
 } // namespace valdex

@@ -39,12 +39,12 @@ void ApplySettings(std::string& text, const ConfigValues& values) {
     SetInt(text, keys::kAutoExitMin, values.autoExitMin);
 }
 
-void ApplyRunRecords(std::string& text, const std::array<CalTime, 16>& dumpTimes,
+void ApplyRunRecords(std::string& text, const std::array<CalTime, kUnitSlots>& dumpTimes,
                      std::string_view unitsFound) {
     for (std::size_t unit = 0; unit < dumpTimes.size(); ++unit) {
         if (dumpTimes[unit] == 0)
             continue;
-        const char letter = static_cast<char>('a' + unit);
+        const char letter = static_cast<char>(kFirstUnit + unit);
         SetConfigValue(text, FormatLocalTime(dumpTimes[unit], "%Y:%m:%d:%H"), LastDumpKey(letter));
     }
     SetConfigValue(text, unitsFound, keys::kUnitsFound);

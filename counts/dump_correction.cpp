@@ -44,7 +44,7 @@ DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, 
     result.notCorrected = correction.notCorrected;
     result.powerOuts = correction.outages;
     result.summary = Summary(result.powerOuts, result.notCorrected);
-    result.summaryImage = result.notCorrected ? kErrorImage : kInformationImage;
+    result.summarySeverity = result.notCorrected ? Severity::Error : Severity::Information;
     if (result.notCorrected)
         result.errorText += "\r\n!!!! SERIOUS ERROR !!!!\r\n\r\n";
     SetVerdict(correction.verdict, unit, result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "severity.h"
 #include "shift_hours.h"
 
 #include <cstdint>
@@ -10,10 +11,6 @@ namespace valdex {
 
 enum class DumpStatus { TooShort, Rejected, Corrected };
 
-// Tree images of the correction's messages.
-constexpr int kInformationImage = 3;
-constexpr int kErrorImage = 5;
-
 // Everything one dump's correction produces, for the main window to apply.
 struct DumpCorrection {
     DumpStatus status = DumpStatus::TooShort;
@@ -21,7 +18,7 @@ struct DumpCorrection {
     std::string errorText; // what the run's error text gains, in order
     std::string report;    // for the activity log
     std::string summary;   // "%d Power Outages(corrected)" or "...(couldn't be corrected)"
-    int summaryImage = kInformationImage;
+    Severity summarySeverity = Severity::Information;
     bool notCorrected = false;
     std::string verdictText; // "a: TIME GAP\r\n"; empty without a verdict
     std::string verdictItem; // "TIME GAP" or "TIME OVERLAP"; empty without a verdict

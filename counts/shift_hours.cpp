@@ -1,19 +1,13 @@
 #include "shift_hours.h"
 
+#include "platform/local_time.h"
+
 #include <cstdint>
 
 namespace valdex {
 namespace {
 
 constexpr std::int64_t kHoursPerDay = 24;
-
-bool IsLeapYear(std::int64_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::int64_t YearLength(std::int64_t year) {
-    return IsLeapYear(year) ? 366 : 365;
-}
 
 // Division rounding toward minus infinity, so negative hours borrow whole days.
 std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {

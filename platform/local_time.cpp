@@ -37,4 +37,12 @@ std::string FormatLocalTime(CalTime time, const char* pattern) {
     return std::string(buffer, length);
 }
 
+bool IsLeapYear(long long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int YearLength(long long year) {
+    return IsLeapYear(year) ? 366 : 365;
+}
+
 } // namespace valdex

@@ -24,6 +24,10 @@ bool MakeLocalTime(int year, int month, int day, int hour, int minute, int secon
 
 LocalFields ToLocalFields(CalTime time);
 
+// The Gregorian rule: every fourth year, but not centuries unless divisible by 400.
+bool IsLeapYear(long long year);
+int YearLength(long long year);
+
 // strftime in local time.
 std::string FormatLocalTime(CalTime time, const char* pattern);
 

@@ -1,9 +1,10 @@
 #include "qt_message_boxes.h"
 
+#include "stderr_message_boxes.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <cstdio>
 
 namespace valdex {
 
@@ -13,14 +14,10 @@ bool RunningWithoutDisplay() {
 }
 
 void QtMessageBoxes::show(const std::string& text) {
-    const QString caption = QCoreApplication::applicationName();
-    if (RunningWithoutDisplay()) {
-        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(), text.c_str());
-        std::fflush(stderr);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, caption, QString::fromLatin1(text.c_str()),
-                    QMessageBox::Ok, m_parent);
+    if (RunningWithoutDisplay())
+        return StderrMessageBoxes().show(text);
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    QString::fromLatin1(text.c_str()), QMessageBox::Ok, m_parent);
     box.exec();
 }
 

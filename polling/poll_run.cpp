@@ -1,19 +1,16 @@
-#include "config/problem_report.h"
-#include "counts/dump_correction.h"
+#include "poll_run.h"
+
 #include "polling/conversation_limits.h"
 #include "polling/units_summary.h"
-#include "ui/CMainDlg.h"
 
-#include <QProgressBar>
-#include <QTreeWidget>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <utility>
 
+namespace valdex {
 namespace {
 
-constexpr char kFirstUnit = 'a';
-constexpr char kLastUnit = 'p';
 constexpr int kRetriesForKnownUnit = 3;
 
 bool WaitsForUnit(PollState state) {
@@ -27,89 +24,84 @@ int DoubledPeriod(int periodMs) {
 
 } // namespace
 
-void CMainDlg::writeByte(char byte) {
-    m_serial->write(&byte, 1);
+PollRun::PollRun(Services services, const ConfigValues& settings, std::string arg2)
+    : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
+      m_events(services.events), m_recorder(services.recorder), m_settings(settings),
+      m_arg2(std::move(arg2)) {
+    m_serial.onEvent = [this](unsigned events) { OnSerialEvent(events); };
+    m_serial.onLost = [this](const std::string& portName) { onPortLost(portName); };
 }
 
-void CMainDlg::StartPollRun() {
-    int result = m_serial->open(m_portName);
-    if (result == 0)
-        result = m_serial->setLine(m_baud, m_dataBits, m_parity, m_stopBits);
-    if (result == 0)
-        result = m_serial->setHandshaking(m_handshaking);
-    if (result != 0)
-        return reportPortFailure();
+void PollRun::writeByte(char byte) {
+    m_serial.write(&byte, 1);
+}
+
+bool PollRun::StartPollRun() {
+    int result = m_serial.open(m_settings.portName);
+    if (result == kSerialOk)
+        result = m_serial.setLine(m_settings.baud, m_settings.dataBits, m_settings.parity,
+                                  m_settings.stopBits);
+    if (result == kSerialOk)
+        result = m_serial.setHandshaking(m_settings.handshaking);
+    if (result != kSerialOk)
+        return false;
     m_state = PollState::Scan;
-    m_statusText = "Scanning: a";
-    m_progress->setValue(0);
+    m_events.statusChanged("Scanning: a");
+    m_events.progressChanged(0);
     m_unit = kFirstUnit;
     m_retriesLeft = kRetriesForKnownUnit;
     callLetter();
-}
-
-// An unattended run cannot pick another port, so it ends with its exit steps, which write the
-// failure into the error file; the quit, posted first, also closes the message box. The
-// operator's window stays open for the settings.
-void CMainDlg::reportPortFailure() {
-    m_portFailed = true;
-    m_errorText = "Failed to Open Port: " + m_portName;
-    const std::string reason = m_serial->lastError();
-    valdex::ReportProblem(reason.empty() ? m_errorText : reason);
-    if (!m_arg2.empty())
-        postQuit();
-    m_messages->show(m_errorText);
-    enableSettingsButton();
+    return true;
 }
 
 // A letter's call gets the response time-out for its echo, and a deadline that holds even when
 // the line never falls quiet.
-void CMainDlg::callLetter() {
+void PollRun::callLetter() {
     writeByte(m_unit);
-    m_timers->start(kResponseTimer, m_timeoutMs);
-    m_timers->start(kDeadlineTimer, valdex::LetterDeadlineMs(m_timeoutMs, m_baud));
+    m_timers.start(kResponseTimer, m_settings.timeoutMs);
+    m_timers.start(kDeadlineTimer, LetterDeadlineMs(m_settings.timeoutMs, m_settings.baud));
 }
 
 // The conversation steps on whole answers: what arrives is gathered until the line has been
 // quiet for a while, so the way the system splits the bytes into reads changes nothing.
-void CMainDlg::OnSerialEvent(unsigned events) {
-    if (events & valdex::SerialPort::kCharactersReceived) {
-        char buffer[valdex::SerialPort::kReadBufferSize];
-        const int count = m_serial->read(buffer, valdex::SerialPort::kReadBufferSize);
-        if (count <= 0)
-            return;
-        m_timers->stop(kResponseTimer);
-        const std::string text = m_rxCleaner.clean(buffer, count);
-        m_answer.add(buffer, static_cast<std::size_t>(count), text);
-        LogText(text);
-        m_rxText += text;
-        appendTrace(text);
-        m_timers->start(kAnswerQuietTimer, valdex::AnswerQuietMs(m_baud));
-        if (!inUnitConversation())
-            valdex::KeepTail(m_rxText, valdex::kMaxAnswerText);
-        else if (m_rxText.size() > valdex::kMaxAnswerText)
-            abandonUnit();
-    }
-    refreshTextFields();
+void PollRun::OnSerialEvent(unsigned events) {
+    if ((events & SerialPort::kCharactersReceived) == 0)
+        return;
+    char buffer[SerialPort::kReadBufferSize];
+    const int count = m_serial.read(buffer, SerialPort::kReadBufferSize);
+    if (count <= 0)
+        return;
+    m_timers.stop(kResponseTimer);
+    const std::string text = m_rxCleaner.clean(buffer, count);
+    m_answer.add(buffer, static_cast<std::size_t>(count), text);
+    m_recorder.logText(text);
+    m_rxText += text;
+    m_events.traceAppended(text);
+    m_timers.start(kAnswerQuietTimer, AnswerQuietMs(m_settings.baud));
+    if (!inUnitConversation())
+        KeepTail(m_rxText, kMaxAnswerText);
+    else if (m_rxText.size() > kMaxAnswerText)
+        abandonUnit();
 }
 
-void CMainDlg::onLineQuiet() {
-    const valdex::Answer answer = m_answer;
+void PollRun::onLineQuiet() {
+    const Answer answer = m_answer;
     discardAnswer();
     if (handleAnswer(answer) && WaitsForUnit(m_state))
-        m_timers->start(kResponseTimer,
-                        m_state == PollState::ClockSet ? DoubledPeriod(m_timeoutMs) : m_timeoutMs);
-    refreshTextFields();
+        m_timers.start(kResponseTimer, m_state == PollState::ClockSet
+                                           ? DoubledPeriod(m_settings.timeoutMs)
+                                           : m_settings.timeoutMs);
 }
 
-void CMainDlg::discardAnswer() {
-    m_timers->stop(kAnswerQuietTimer);
-    m_answer = valdex::Answer();
+void PollRun::discardAnswer() {
+    m_timers.stop(kAnswerQuietTimer);
+    m_answer = Answer();
     m_rxCleaner.endAnswer();
 }
 
-// One step of the conversation for one whole answer. Returns false when the handling goes
-// straight to the refresh (a finished manual clock setting restarts no timer).
-bool CMainDlg::handleAnswer(const valdex::Answer& answer) {
+// One step of the conversation for one whole answer. Returns false when a finished manual clock
+// setting leaves the line to the operator, with no timer running.
+bool PollRun::handleAnswer(const Answer& answer) {
     const bool clockTextSent = m_clockSetPos >= static_cast<int>(m_clockSetText.size());
     if (m_state == PollState::Scan && answer.isEchoOf(m_unit)) {
         onUnitEcho();
@@ -122,56 +114,54 @@ bool CMainDlg::handleAnswer(const valdex::Answer& answer) {
     } else if (m_state == PollState::Dump && answer.holdsPrompt()) {
         finishDump();
     } else if (m_state == PollState::Loopback) {
-        char message[64];
-        std::snprintf(message, sizeof message, "Sent:   %c\r\nEcho:   ", m_unit);
-        m_messages->show(message + m_rxText);
-        m_rxText.clear();
-        m_retriesLeft = 0;
-        OnTimer(kResponseTimer);
+        showLoopbackEcho();
     }
     return true;
 }
 
 // The run is talking to a found unit, as opposed to calling letters or a manual clock setting.
-bool CMainDlg::inUnitConversation() const {
+bool PollRun::inUnitConversation() const {
     return !m_manualClockSet && (m_state == PollState::ClockRead ||
                                  m_state == PollState::ClockSet || m_state == PollState::Dump);
 }
 
-void CMainDlg::onUnitEcho() {
-    QTreeWidgetItem* root = m_tree->topLevelItem(0);
-    m_unitItem = addTreeItem(root, std::string(1, m_unit), 1);
-    if (root)
-        root->setExpanded(true);
-    m_unitDone[static_cast<std::size_t>(m_unit - kFirstUnit)] = true;
-    ++m_unitCount;
-    m_unitsFound += m_unit;
+void PollRun::onUnitEcho() {
+    m_events.unitFound(m_unit);
+    std::size_t slot = 0;
+    if (UnitSlot(m_unit, slot))
+        m_records.unitDone[slot] = true;
+    ++m_records.unitCount;
+    m_records.unitsFound += m_unit;
     m_state = PollState::ClockRead;
     m_rxText.clear();
     writeByte('T');
-    m_timers->start(kDeadlineTimer, valdex::UnitDeadlineMs(m_timeoutMs, m_baud));
+    m_timers.start(kDeadlineTimer, UnitDeadlineMs(m_settings.timeoutMs, m_settings.baud));
 }
 
 // A unit's last-dump time moves on only when its counts are safe in its file: a rejected dump
 // or a failed write leaves it, so the next run collects the same hours again.
-void CMainDlg::finishDump() {
-    m_anyDumpDone = true;
-    m_dumpRejected = false;
+void PollRun::finishDump() {
+    m_records.anyDumpDone = true;
     // The dump ends at its prompt; stray bytes that ran on after it in the same answer would
     // otherwise be taken for its tail and shift an entry line into it.
     m_rxText.erase(m_rxText.find('>') + 1);
-    std::string finalText;
-    if (m_arg2 == "2")
-        finalText = m_rxText;
-    else
-        CorrectDump(m_rxText, finalText);
+    const std::string dumpText = std::move(m_rxText);
     m_rxText.clear();
     m_state = PollState::Scan;
-    const bool written = SaveUnitData(m_unit, finalText);
-    if (written && !m_dumpRejected)
-        m_unitDumped[static_cast<std::size_t>(m_unit - kFirstUnit)] = true;
+    std::size_t slot = 0;
+    if (m_recorder.keepDump(m_unit, dumpText) && UnitSlot(m_unit, slot))
+        m_records.unitDumped[slot] = true;
     else
         reportUnitError("DATA NOT SAVED");
+    m_retriesLeft = 0;
+    OnTimer(kResponseTimer);
+}
+
+void PollRun::showLoopbackEcho() {
+    char message[64];
+    std::snprintf(message, sizeof message, "Sent:   %c\r\nEcho:   ", m_unit);
+    m_events.messageBox(message + m_rxText);
+    m_rxText.clear();
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);
 }
@@ -179,7 +169,7 @@ void CMainDlg::finishDump() {
 // A unit that stops answering, or sends more than any answer may hold, is given up so that the
 // units after it are still collected. Its hours stay on the unit: its last-dump time does not
 // advance, so the next run collects them.
-void CMainDlg::abandonUnit() {
+void PollRun::abandonUnit() {
     reportUnitError("NO ANSWER");
     discardAnswer();
     m_rxText.clear();
@@ -188,48 +178,43 @@ void CMainDlg::abandonUnit() {
     OnTimer(kResponseTimer);
 }
 
-// "x: MESSAGE" in the error file, an error item under the unit and an error line in the log.
-void CMainDlg::reportUnitError(const std::string& message) {
+// "x: MESSAGE" in the error text, an error message under the unit and an error line in the log.
+void PollRun::reportUnitError(const std::string& message) {
     const std::string text = std::string(1, m_unit) + ": " + message;
-    m_errorText += text + "\r\n";
-    if (m_unitItem) {
-        addTreeItem(m_unitItem, message, valdex::kErrorImage);
-        m_unitItem->setExpanded(true);
-    }
-    LogText("!!!! " + text + " !!!!\r\n");
+    m_recorder.addErrorText(text + "\r\n");
+    m_events.unitMessage(m_unit, message, Severity::Error, true);
+    m_recorder.logText("!!!! " + text + " !!!!\r\n");
 }
 
-void CMainDlg::OnTimer(int id) {
-    if (id == kAutoExitTimer) {
-        postQuit();
-        return;
-    }
+void PollRun::OnTimer(int id) {
     if (id == kAnswerQuietTimer)
         return onLineQuiet();
     if (id == kDeadlineTimer)
         return onDeadline();
     if (inUnitConversation())
         return abandonUnit();
-    if (m_unit >= kLastUnit || (m_state != PollState::Scan && m_state != PollState::Loopback)) {
-        EndPollRun();
+    if (m_unit >= kLastUnit || (m_state != PollState::Scan && m_state != PollState::Loopback))
+        return EndPollRun();
+    callNextLetter();
+}
+
+// A unit that answered the previous run gets more calls before the run moves on.
+void PollRun::callNextLetter() {
+    if (m_retriesLeft > 0 && m_settings.unitsKnown.find(m_unit) != std::string::npos) {
+        --m_retriesLeft;
     } else {
-        if (m_retriesLeft > 0 && m_unitsKnown.find(m_unit) != std::string::npos) {
-            --m_retriesLeft;
-        } else {
-            ++m_unit;
-            m_statusText = std::string("Scanning: ") + m_unit;
-            m_progress->setValue(m_unit - kFirstUnit);
-            m_retriesLeft = kRetriesForKnownUnit;
-        }
-        callLetter();
+        ++m_unit;
+        m_events.statusChanged(std::string("Scanning: ") + m_unit);
+        m_events.progressChanged(m_unit - kFirstUnit);
+        m_retriesLeft = kRetriesForKnownUnit;
     }
-    refreshTextFields();
+    callLetter();
 }
 
 // Traffic that never lets an answer end (noise, a unit that streams without end) cannot hold
 // the run: past its deadline a letter counts as unanswered and a unit as silent.
-void CMainDlg::onDeadline() {
-    m_timers->stop(kDeadlineTimer);
+void PollRun::onDeadline() {
+    m_timers.stop(kDeadlineTimer);
     if (inUnitConversation())
         return abandonUnit();
     if (m_state != PollState::Scan && m_state != PollState::Loopback)
@@ -238,31 +223,55 @@ void CMainDlg::onDeadline() {
     OnTimer(kResponseTimer);
 }
 
-void CMainDlg::EndPollRun() {
+// The summary and the quit belong to the poll run itself. A manual step that ends later (a
+// loopback test, a clock setting the unit stopped answering) only returns the line to idle.
+void PollRun::EndPollRun() {
     m_state = PollState::Idle;
-    m_statusText = "Ready";
-    m_timers->stop(kResponseTimer);
-    m_timers->stop(kDeadlineTimer);
-    const valdex::UnitsSummary summary =
-        valdex::SummariseUnits(m_unitsFound, m_unitsKnown, m_unitCount);
+    m_manualClockSet = false;
+    m_events.statusChanged("Ready");
+    m_timers.stop(kResponseTimer);
+    m_timers.stop(kDeadlineTimer);
+    if (m_pollRunEnded)
+        return m_events.runEnded(true);
+    m_pollRunEnded = true;
+    const UnitsSummary summary =
+        SummariseUnits(m_records.unitsFound, m_settings.unitsKnown, m_records.unitCount);
     if (summary.differs) {
-        if (summary.image >= 0)
-            addTreeItem(nullptr, summary.message, summary.image);
-        m_errorText += summary.message;
-        LogText("//// " + summary.message);
+        if (summary.severity)
+            m_events.runMessage(summary.message, *summary.severity);
+        m_recorder.addErrorText(summary.message);
+        m_recorder.logText("//// " + summary.message);
     }
-    enableSettingsButton();
-    enableLoopbackButton();
+    m_events.runEnded(true);
     if (!m_arg2.empty())
-        postQuit();
+        m_events.quit();
 }
 
 // The adapter has closed the vanished device. Nothing more can be collected, so a run in
 // progress ends at once, and the error file tells the operator.
-void CMainDlg::onPortLost(const std::string& portName) {
-    m_errorText += "Serial port lost: " + portName + "\r\n";
+void PollRun::onPortLost(const std::string& portName) {
+    m_recorder.addErrorText("Serial port lost: " + portName + "\r\n");
     discardAnswer();
     if (m_state != PollState::Idle)
         EndPollRun();
-    refreshTextFields();
 }
+
+void PollRun::sendText(const std::string& text) {
+    m_serial.write(text.data(), static_cast<int>(text.size()));
+}
+
+// No response timer: a silent unit leaves the state in ClockRead until another command.
+void PollRun::setCurrentTime() {
+    m_rxText.clear();
+    m_manualClockSet = true;
+    m_state = PollState::ClockRead;
+    m_serial.write("T", 1);
+}
+
+void PollRun::loopbackTest() {
+    m_unit = kFirstUnit;
+    m_state = PollState::Loopback;
+    callLetter();
+}
+
+} // namespace valdex

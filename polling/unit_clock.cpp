@@ -15,14 +15,10 @@ int Column(std::string_view text, std::size_t first, std::size_t length) {
 
 } // namespace
 
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 long long DaysBeforeYear(int year) {
     long long days = 0;
     for (int y = 2000; y < year; ++y)
-        days += IsLeapYear(y) ? 366 : 365;
+        days += YearLength(y);
     return days;
 }
 

@@ -7,7 +7,6 @@
 
 namespace valdex {
 
-bool IsLeapYear(int year);
 // Days from 1 January 2000 to 1 January of the year; years up to 2000 give 0.
 long long DaysBeforeYear(int year);
 // Minutes since 2000-01-01 00:00; yearDay counts 1 January as 0. Fields are not range-checked.

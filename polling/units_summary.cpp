@@ -6,12 +6,12 @@ UnitsSummary SummariseUnits(const std::string& found, const std::string& known, 
     if (found == known)
         return {};
     if (unitCount == 0)
-        return {true, "No Units Found\r\n", -1};
+        return {true, "No Units Found\r\n", std::nullopt};
     if (found.size() < known.size())
-        return {true, "Some Units Couldn't Be Found\r\n", 5};
+        return {true, "Some Units Couldn't Be Found\r\n", Severity::Error};
     if (found.size() > known.size())
-        return {true, "New Units Found\r\n", 4};
-    return {true, "Units ID Changed\r\n", 4};
+        return {true, "New Units Found\r\n", Severity::Warning};
+    return {true, "Units ID Changed\r\n", Severity::Warning};
 }
 
 } // namespace valdex

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "counts/severity.h"
+
+#include <optional>
 #include <string>
 
 namespace valdex {
@@ -8,7 +11,8 @@ namespace valdex {
 struct UnitsSummary {
     bool differs = false;
     std::string message; // ends in CR LF
-    int image = -1;      // tree image of the message item; -1 for no item
+    // How the message is shown beside the units; none: it goes to the files only.
+    std::optional<Severity> severity;
 };
 
 UnitsSummary SummariseUnits(const std::string& found, const std::string& known, int unitCount);

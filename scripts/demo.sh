@@ -38,7 +38,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "valdex4 is running in its window; close it when you are done."
   "$root/build/valdex4"
 else
-  echo "No display: valdex4 runs offscreen and quits after the poll run."
+  echo "No display: valdex4 runs without a window and quits after the poll run."
   timeout 300 "$root/build/valdex4" demo 1
 fi
 

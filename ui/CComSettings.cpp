@@ -17,6 +17,32 @@ CComSettings::CComSettings(QWidget* parent)
 
 CComSettings::~CComSettings() = default;
 
+void CComSettings::load(const valdex::ConfigValues& settings) {
+    m_portChoices = PortChoicesFor(settings.portName);
+    m_nPort = valdex::PortIndex(m_portChoices, settings.portName);
+    const valdex::LineListIndices shown =
+        valdex::ToListIndices({settings.baud, settings.dataBits, settings.parity, settings.stopBits,
+                               settings.handshaking});
+    m_nBaudRate = shown.baudRate;
+    m_nDataBits = shown.dataBits;
+    m_nParity = shown.parity;
+    m_nStopBits = shown.stopBits;
+    m_nHandshaking = shown.handshaking;
+    m_nTimeout = settings.timeoutMs;
+}
+
+void CComSettings::applyTo(valdex::ConfigValues& settings) const {
+    const valdex::LineSettings line =
+        valdex::FromListIndices({m_nBaudRate, m_nDataBits, m_nParity, m_nStopBits, m_nHandshaking});
+    settings.portName = valdex::PortNameAt(m_portChoices, m_nPort);
+    settings.baud = line.baud;
+    settings.dataBits = line.dataBits;
+    settings.parity = line.parity;
+    settings.stopBits = line.stopBits;
+    settings.handshaking = line.handshaking;
+    settings.timeoutMs = m_nTimeout;
+}
+
 std::vector<std::string> CComSettings::PortChoicesFor(const std::string& configuredPort) {
     return valdex::PortChoices(valdex::SerialDevicesPresent(), valdex::ByIdLinksPresent(),
                                configuredPort);

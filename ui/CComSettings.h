@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config_values.h"
 #include "settings_exchange.h"
 
 #include <memory>
@@ -19,6 +20,11 @@ class CComSettings final : public valdex::SettingsPage {
   public:
     explicit CComSettings(QWidget* parent = nullptr);
     ~CComSettings() override;
+
+    // The page shows these settings, with the port list of this machine; applyTo writes the
+    // page's choices back into them.
+    void load(const valdex::ConfigValues& settings);
+    void applyTo(valdex::ConfigValues& settings) const;
 
     // The port list for this machine: "COM1" to "COM4", the serial devices present and the
     // configured port when it is a device path.

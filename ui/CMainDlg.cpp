@@ -1,7 +1,7 @@
 #include "CMainDlg.h"
 
 #include "CAboutDlg.h"
-#include "command_line.h"
+#include "collector/command_line.h"
 #include "dialog_units.h"
 #include "latin1.h"
 #include "ui_CMainDlg.h"
@@ -23,34 +23,24 @@
 namespace {
 
 constexpr int kImageRole = Qt::UserRole;
+constexpr int kRootImage = 0;
 constexpr const char* kAboutItemText = "&About Kestra...";
 
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
-    : QDialog(parent), m_serial(std::move(services.serial)), m_clock(services.clock),
-      m_messages(services.messages), m_timers(std::move(services.timers)),
-      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)) {
+    : QDialog(parent), m_messages(services.messages), m_serial(std::move(services.serial)),
+      m_timers(std::move(services.timers)), m_traceTimers(std::move(services.traceTimers)),
+      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)),
+      m_collector({*m_serial, *m_timers, *services.clock, *this},
+                  valdex::SplitCommandLine(m_commandLine).arg2) {
     m_hIcon.addFile(QStringLiteral(":/images/icon32.xpm"), QSize(32, 32));
     m_hIcon.addFile(QStringLiteral(":/images/icon16.xpm"), QSize(16, 16));
     setupControls();
-    m_serial->onEvent = [this](unsigned events) { OnSerialEvent(events); };
-    m_serial->onLost = [this](const std::string& portName) { onPortLost(portName); };
-    m_timers->onTimeout = [this](int id) {
-        if (id == kTraceRefreshTimer)
-            onTraceRefreshTimer();
-        else
-            OnTimer(id);
-    };
+    m_traceTimers->onTimeout = [this](int) { onTraceRefreshTimer(); };
 }
 
-CMainDlg::~CMainDlg() {
-    if (m_serial->isOpen())
-        m_serial->close();
-    WriteErrorFile();
-    SaveRunToConfig();
-    m_logFile.close();
-}
+CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::setupControls() {
     m_ui->setupUi(this);
@@ -77,37 +67,16 @@ bool CMainDlg::OnInitDialog() {
     UpdateData(false);
     setWindowIcon(m_hIcon);
     setupTreeImages();
-    addTreeItem(nullptr, "Door Units", 0);
-
-    m_unitCount = 0;
-    m_maxClockErrorMin = 5;
-    m_arg2.clear();
-    m_manualClockSet = false;
-    m_anyDumpDone = false;
-    m_unitsFound.clear();
-    m_unitDone.fill(false);
-
-    const valdex::CommandLineSplit split = valdex::SplitCommandLine(m_commandLine);
-    m_arg2 = split.arg2;
-
-    if (!ReadConfigFile()) {
-        m_messages->show("Error Reading valdex4.ini");
-        return false;
-    }
+    addTreeItem(nullptr, "Door Units", kRootImage);
     m_progress->setRange(0, 15);
-    StartPollRun();
+    if (!m_collector.start())
+        return false;
     // Qt would give the focus to the default button; the command box comes first in tab order.
     m_ui->commandEdit->setFocus();
 
-    m_manualMode = split.rest.empty();
+    m_manualMode = valdex::SplitCommandLine(m_commandLine).rest.empty();
     if (!m_manualMode)
         setWindowState(windowState() | Qt::WindowMinimized);
-    if (m_autoExit) {
-        // Periods past the largest int cannot be timed; they are clamped to it.
-        const long long periodMs = static_cast<long long>(m_autoExitMin) * 60000LL;
-        m_timers->start(kAutoExitTimer, static_cast<int>(std::clamp(
-                                            periodMs, 0LL, static_cast<long long>(INT_MAX))));
-    }
     return true;
 }
 
@@ -154,19 +123,6 @@ void CMainDlg::UpdateData(bool fromControls) {
 void CMainDlg::refreshTextFields() {
     UpdateData(false);
     scrollTraceToEnd();
-}
-
-void CMainDlg::enableSettingsButton() {
-    m_ui->settingsButton->setEnabled(true);
-}
-
-void CMainDlg::enableLoopbackButton() {
-    m_ui->loopbackButton->setEnabled(true);
-}
-
-void CMainDlg::postQuit() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void CMainDlg::OnAbout() {

@@ -11,6 +11,30 @@ COptionsPage::COptionsPage(QWidget* parent)
 
 COptionsPage::~COptionsPage() = default;
 
+void COptionsPage::load(const valdex::ConfigValues& settings) {
+    m_timeFrom = settings.storeHourStart;
+    m_timeTo = settings.storeHourEnd;
+    m_bLogNonStoreHour = settings.logNonStoreHourEntrance;
+    m_bLogError = settings.logError;
+    m_bLogAll = settings.logAll;
+    m_bDebugMode = settings.debugMode;
+    m_strBoxVersion = settings.boxVersion;
+    m_bAutoExit = settings.autoExit;
+    m_nAutoExitMin = settings.autoExitMin;
+}
+
+void COptionsPage::applyTo(valdex::ConfigValues& settings) const {
+    settings.storeHourStart = m_timeFrom;
+    settings.storeHourEnd = m_timeTo;
+    settings.logNonStoreHourEntrance = m_bLogNonStoreHour != 0;
+    settings.logError = m_bLogError != 0;
+    settings.logAll = m_bLogAll != 0;
+    settings.debugMode = m_bDebugMode != 0;
+    settings.boxVersion = m_strBoxVersion;
+    settings.autoExit = m_bAutoExit != 0;
+    settings.autoExitMin = m_nAutoExitMin;
+}
+
 void COptionsPage::DoDataExchange(valdex::SettingsExchange& exchange) {
     exchange.Time(m_ui->timeFrom, m_timeFrom);
     exchange.Time(m_ui->timeTo, m_timeTo);

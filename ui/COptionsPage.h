@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/config_values.h"
 #include "settings_exchange.h"
 
 #include <memory>
@@ -17,6 +18,10 @@ class COptionsPage final : public valdex::SettingsPage {
   public:
     explicit COptionsPage(QWidget* parent = nullptr);
     ~COptionsPage() override;
+
+    // The page shows these settings; applyTo writes the page's choices back into them.
+    void load(const valdex::ConfigValues& settings);
+    void applyTo(valdex::ConfigValues& settings) const;
 
     valdex::CalTime m_timeFrom = 0;
     valdex::CalTime m_timeTo = 0;

@@ -11,7 +11,7 @@ constexpr int kUnitImage = 1;
 
 void CMainDlg::OnSendCommand() {
     UpdateData(true);
-    m_serial->write(m_commandText.data(), static_cast<int>(m_commandText.size()));
+    m_collector.pollRun().sendText(m_commandText);
     m_commandText.clear();
     UpdateData(false);
 }
@@ -46,18 +46,12 @@ void CMainDlg::OnCommandT() {
     OnSendCommand();
 }
 
-// No response timer: a silent unit leaves the state in ClockRead until another command.
 void CMainDlg::OnSetCurrentTime() {
-    m_rxText.clear();
-    m_manualClockSet = true;
-    m_state = PollState::ClockRead;
-    m_serial->write("T", 1);
+    m_collector.pollRun().setCurrentTime();
 }
 
 void CMainDlg::OnLoopbackTest() {
-    m_unit = 'a';
-    m_state = PollState::Loopback;
-    callLetter();
+    m_collector.pollRun().loopbackTest();
 }
 
 void CMainDlg::OnSelectUnit() {
@@ -66,7 +60,7 @@ void CMainDlg::OnSelectUnit() {
         return;
     const QByteArray letter = selected.front()->text(0).toLatin1();
     if (!letter.isEmpty())
-        m_serial->write(letter.constData(), 1);
+        m_collector.pollRun().sendText(std::string(1, letter.front()));
 }
 
 // The clicked item becomes the selection even when the menu is dismissed; a click beside the
@@ -75,6 +69,7 @@ void CMainDlg::OnTreeRightClick(const QPoint& position) {
     QTreeWidgetItem* item = m_tree->itemAt(position);
     m_tree->clearSelection();
     m_tree->setCurrentItem(item);
-    const std::unique_ptr<QMenu> menu = BuildUnitMenu(*this, TreeItemImage(item), m_state);
+    const std::unique_ptr<QMenu> menu =
+        BuildUnitMenu(*this, TreeItemImage(item), m_collector.pollRun().state());
     menu->exec(m_tree->viewport()->mapToGlobal(position));
 }

@@ -43,19 +43,19 @@ void CMainDlg::appendTrace(const std::string& text) {
 void CMainDlg::refreshTrace() {
     if (m_traceEdited || m_traceText.size() < m_traceShown)
         return showTraceTail();
-    if (m_traceText.size() == m_traceShown || m_timers->isActive(kTraceRefreshTimer))
+    if (m_traceText.size() == m_traceShown || m_traceTimers->isActive(kTraceRefreshTimer))
         return;
     showNewTrace();
-    m_timers->start(kTraceRefreshTimer, kTraceRefreshMs);
+    m_traceTimers->start(kTraceRefreshTimer, kTraceRefreshMs);
 }
 
 void CMainDlg::onTraceRefreshTimer() {
-    m_timers->stop(kTraceRefreshTimer);
+    m_traceTimers->stop(kTraceRefreshTimer);
     if (m_traceText.size() == m_traceShown)
         return;
     showNewTrace();
     scrollTraceToEnd();
-    m_timers->start(kTraceRefreshTimer, kTraceRefreshMs);
+    m_traceTimers->start(kTraceRefreshTimer, kTraceRefreshMs);
 }
 
 void CMainDlg::showNewTrace() {

@@ -10,7 +10,7 @@ std::string TraceRows(std::string_view text, std::size_t& column) {
             continue;
         if (character == '\n') {
             column = 0;
-        } else if (column == kTraceRowLength) {
+        } else if (column >= kTraceRowLength) {
             rows += '\n';
             column = 1;
         } else {

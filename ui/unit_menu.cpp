@@ -7,9 +7,9 @@ constexpr int kUnitImage = 1;
 
 } // namespace
 
-std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, PollState state) {
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state) {
     auto menu = std::make_unique<QMenu>(&dlg);
-    const bool idle = state == PollState::Idle;
+    const bool idle = state == valdex::PollState::Idle;
     QAction* loopback =
         menu->addAction(QStringLiteral("Loopback &Test"), &dlg, &CMainDlg::OnLoopbackTest);
     loopback->setEnabled(idle && itemImage == kRootImage);

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "CMainDlg.h"
+#include "polling/poll_state.h"
 
 #include <QMenu>
 #include <memory>
 
 // The tree's context menu: "Loopback &Test" on the root item and "&Select Unit" on a unit item,
 // each only while no conversation is in progress; the entries call the window's handlers.
-std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, PollState state);
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state);

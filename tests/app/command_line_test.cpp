@@ -1,5 +1,5 @@
 #include "app/program_arguments.h"
-#include "ui/command_line.h"
+#include "collector/command_line.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -55,7 +55,7 @@ TEST_P(CorrectionCaseTest, WritesExpectedHoursAndReports) {
     EXPECT_EQ(result.summary, row.summary);
     const bool notCorrected = row.summary.find("couldn't") != std::string::npos;
     EXPECT_EQ(result.notCorrected, notCorrected);
-    EXPECT_EQ(result.summaryImage, notCorrected ? kErrorImage : kInformationImage);
+    EXPECT_EQ(result.summarySeverity, notCorrected ? Severity::Error : Severity::Information);
     EXPECT_EQ(result.verdictItem, row.verdictItem);
     EXPECT_EQ(result.errorText, row.errorText);
 }

@@ -29,7 +29,7 @@ TEST(CorrectionExample, GapWithoutOutageIsFilledWithZeroHoursBefore) {
                                          "100\t12:00\t007\r\n"
                                          "100\t13:00\t008\r\n");
     EXPECT_EQ(result.summary, "0 Power Outages(corrected)");
-    EXPECT_EQ(result.summaryImage, kInformationImage);
+    EXPECT_EQ(result.summarySeverity, Severity::Information);
     EXPECT_EQ(result.verdictItem, "TIME GAP");
     EXPECT_EQ(result.verdictText, "a: TIME GAP\r\n");
     EXPECT_EQ(result.errorText, "a: TIME GAP\r\n");

@@ -1,353 +1,916 @@
-#include "platform/local_time.h"
 #include "polling/conversation_limits.h"
-#include "tests/support/config_file_text.h"
-#include "tests/support/main_dlg_test.h"
+#include "polling/poll_run.h"
+#include "tests/support/calendar.h"
+#include "tests/support/fakes.h"
 
-#include <QTreeWidget>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
-class CMainDlgTestAccess {
-  public:
-    static const std::string& unitsFound(const CMainDlg& dialog) { return dialog.m_unitsFound; }
-    static bool unitDone(const CMainDlg& dialog, char unit) {
-        return dialog.m_unitDone[static_cast<std::size_t>(unit - 'a')];
-    }
-    static valdex::CalTime newDumpTime(const CMainDlg& dialog, char unit) {
-        return dialog.m_newDumpTime[static_cast<std::size_t>(unit - 'a')];
-    }
-    static const std::string& rxText(const CMainDlg& dialog) { return dialog.m_rxText; }
-    static bool unitDumped(const CMainDlg& dialog, char unit) {
-        return dialog.m_unitDumped[static_cast<std::size_t>(unit - 'a')];
-    }
-};
-
+namespace valdex {
 namespace {
 
-// The main window driven through a serial line and timers held in memory.
-class PollRunTest : public valdex::test::MainDlgTest {
+constexpr int kResponse = PollRun::kResponseTimer;
+constexpr int kQuiet = PollRun::kAnswerQuietTimer;
+constexpr int kDeadline = PollRun::kDeadlineTimer;
+
+constexpr int kTimeoutMs = 200;
+constexpr int kBaud = 9600;
+
+int LetterDeadline() {
+    return LetterDeadlineMs(kTimeoutMs, kBaud);
+}
+
+int UnitDeadline() {
+    return UnitDeadlineMs(kTimeoutMs, kBaud);
+}
+
+// The timers that run while a letter's echo is awaited, and while a found unit's answer is.
+std::map<int, int> WaitingForEcho() {
+    return {{kResponse, kTimeoutMs}, {kDeadline, LetterDeadline()}};
+}
+
+std::map<int, int> WaitingForUnit(int responseMs = kTimeoutMs) {
+    return {{kResponse, responseMs}, {kDeadline, UnitDeadline()}};
+}
+
+std::size_t Slot(char letter) {
+    return static_cast<std::size_t>(letter - 'a');
+}
+
+// One step of what happens on the line: bytes arrive in one read, or a timer fires.
+struct Step {
+    std::string bytes;
+    int timer = 0; // the timer that fires; 0 for a read
+};
+using Script = std::vector<Step>;
+
+Script Read(const std::string& bytes) {
+    return {Step{bytes, 0}};
+}
+
+Script Fire(int timer) {
+    return {Step{"", timer}};
+}
+
+Script Join(std::initializer_list<Script> parts) {
+    Script joined;
+    for (const Script& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+Script Repeat(const Script& part, int times) {
+    Script repeated;
+    for (int time = 0; time < times; ++time)
+        repeated.insert(repeated.end(), part.begin(), part.end());
+    return repeated;
+}
+
+// Bytes in reads no larger than the port hands on at once.
+Script Reads(const std::string& bytes) {
+    Script reads;
+    for (std::size_t first = 0; first < bytes.size(); first += SerialPort::kReadBufferSize)
+        reads.push_back(Step{bytes.substr(first, SerialPort::kReadBufferSize), 0});
+    return reads;
+}
+
+// The unit sends the bytes, then the line falls quiet.
+Script Answer(const std::string& bytes) {
+    return Join({Reads(bytes), Fire(kQuiet)});
+}
+
+Script Echo(char letter) {
+    return Answer(std::string("\r\n") + letter + ">");
+}
+
+Script TimeAnswer(const std::string& unitTime) {
+    return Answer("T" + unitTime + "\r\n?");
+}
+
+// The echoes of the fourteen clock characters, the last followed by the unit's prompt.
+Script ClockEchoes() {
+    return Join({Repeat(Answer("x"), 13), Answer("x\r\n>")});
+}
+
+// The unit answers its call and has its clock read and set; the dump command follows.
+Script Found(char letter, const std::string& unitTime = "2005:000:00:03") {
+    return Join({Echo(letter), TimeAnswer(unitTime), ClockEchoes()});
+}
+
+const std::string kDumpHead = "D\r\nUNIT a H=001\r\n";
+
+std::string DumpText(char letter) {
+    return std::string("D\r\nUNIT ") + letter + " H=001\r\n365\t23:00\t007\r\nEND>";
+}
+
+// The unit's whole turn: found, clock set, dump sent.
+Script Collected(char letter) {
+    return Join({Found(letter), Answer(DumpText(letter))});
+}
+
+// A run on a line held in memory. The fixture stands in for the run's owner: it routes the
+// timers to the run and keeps the settings, the events and the books.
+class PollRunTest : public ::testing::Test {
   protected:
-    void start(const std::string& unitsKnown, const std::string& commandLine = "") {
-        valdex::test::WriteTextFile(
-            "valdex4.ini",
-            valdex::test::ConfigFileText({{"UNITS_FOUND", unitsKnown}, {"BOX_VER", "1"}}));
-        ASSERT_TRUE(valdex::MakeLocalTime(2005, 1, 1, 0, 3, 0, clock.time));
-        dialog = makeDialog(commandLine);
-        ASSERT_TRUE(dialog->OnInitDialog());
+    PollRunTest() {
+        settings.portName = "COM1";
+        settings.baud = kBaud;
+        settings.dataBits = 8;
+        settings.timeoutMs = kTimeoutMs;
+        clock.time = test::LocalTime(2005, 1, 1, 0, 3);
+        timers.onTimeout = [this](int id) { run->OnTimer(id); };
     }
 
-    // The unit sends one answer in these reads, then the line falls quiet.
-    void answer(const std::vector<std::string>& reads) {
-        for (const std::string& read : reads)
-            serial->deliver(read);
-        timers->fire(CMainDlg::kAnswerQuietTimer);
-    }
-    void answer(const std::string& bytes) { answer(std::vector<std::string>{bytes}); }
-
-    // Unit `letter` answers its call, reports `unitTime`, takes the new time and its prompt.
-    void answerCallAndClock(char letter, const std::string& unitTime) {
-        answer(std::string("\r\n") + letter + ">");
-        answer("T" + unitTime + "\r\n?");
-        for (int echoed = 1; echoed < 14; ++echoed)
-            answer("x");
-        answer(">");
+    void makeRun(const std::string& unitsKnown, const std::string& arg2) {
+        settings.unitsKnown = unitsKnown;
+        run = std::make_unique<PollRun>(PollRun::Services{serial, timers, clock, events, recorder},
+                                        settings, arg2);
     }
 
-    QTreeWidgetItem* unitItem(int index) const {
-        return dialog->tree()->topLevelItem(0)->child(index);
+    // Starts a run that calls unit a. The run's opening events are dropped, so each test sees
+    // what follows them; `written` keeps the call.
+    void start(const std::string& unitsKnown, const std::string& arg2 = "") {
+        makeRun(unitsKnown, arg2);
+        ASSERT_TRUE(run->StartPollRun());
+        events.events.clear();
     }
 
-    std::unique_ptr<CMainDlg> dialog;
+    // A run that has ended, for the commands the operator gives afterwards. Its events and
+    // writes are dropped.
+    void startAndEnd(const std::string& unitsKnown) {
+        start(unitsKnown);
+        run->EndPollRun();
+        events.events.clear();
+        serial.written.clear();
+    }
+
+    // A timer fires only while it runs.
+    void fire(int id) {
+        if (!timers.isActive(id)) {
+            ADD_FAILURE() << "timer " << id << " fired but was not running";
+            return;
+        }
+        timers.fire(id);
+    }
+
+    void play(const Script& script) {
+        for (const Step& step : script) {
+            if (step.timer == 0)
+                serial.deliver(step.bytes);
+            else
+                fire(step.timer);
+        }
+    }
+
+    // No unit answers any more: letters time out until the run ends.
+    void timeOutRemainingLetters() {
+        for (int calls = 0; calls < 100 && run->state() == PollState::Scan; ++calls)
+            fire(kResponse);
+        EXPECT_EQ(run->state(), PollState::Idle);
+    }
+
+    // The period of a running timer; none when it is stopped.
+    std::optional<int> period(int id) const {
+        const auto found = timers.periods.find(id);
+        return found == timers.periods.end() ? std::nullopt : std::optional<int>(found->second);
+    }
+
+    // The events without the received text.
+    std::vector<std::string> story() const {
+        std::vector<std::string> lines;
+        for (const std::string& event : events.events) {
+            if (event.compare(0, 6, "trace ") != 0)
+                lines.push_back(event);
+        }
+        return lines;
+    }
+
+    // The last `count` events of the story.
+    std::vector<std::string> storyEnd(std::size_t count) const {
+        const std::vector<std::string> lines = story();
+        return {lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())),
+                lines.end()};
+    }
+
+    ConfigValues settings;
+    test::FakeSerialPort serial;
+    test::FakeTimers timers;
+    test::FakeClock clock;
+    test::RecordingPollEvents events;
+    test::RecordingRunRecorder recorder;
+    std::unique_ptr<PollRun> run;
 };
 
-TEST_F(PollRunTest, FoundUnitGetsItsClockSetAndIsAskedForItsDump) {
-    start("a");
-    answerCallAndClock('a', "2004:365:23:58");
+// --- Starting a run ------------------------------------------------------------------------------
 
-    EXPECT_EQ(serial->written, "aT2005:000:00:03D");
-    EXPECT_EQ(dialog->state(), PollState::Dump);
-    ASSERT_EQ(unitItem(0)->text(0), "a");
-    ASSERT_EQ(unitItem(0)->childCount(), 1);
-    EXPECT_EQ(unitItem(0)->child(0)->text(0), "Time Synchronized(error=-5 min)");
-    EXPECT_EQ(CMainDlg::TreeItemImage(unitItem(0)->child(0)), 3);
-    EXPECT_FALSE(unitItem(0)->isExpanded());
-    EXPECT_EQ(CMainDlgTestAccess::newDumpTime(*dialog, 'a'), clock.time);
-    EXPECT_EQ(timers->periods[CMainDlg::kResponseTimer], 200);
+TEST_F(PollRunTest, StartSetsUpThePortAsConfiguredAndCallsUnitA) {
+    settings.portName = "/dev/ttyUSB0";
+    settings.baud = 1200;
+    settings.dataBits = 7;
+    settings.parity = 2;
+    settings.stopBits = 1;
+    settings.handshaking = 1;
+    settings.timeoutMs = 300;
+    makeRun("", "");
+
+    ASSERT_TRUE(run->StartPollRun());
+
+    EXPECT_EQ(serial.openedName, "/dev/ttyUSB0");
+    EXPECT_EQ(serial.lastLine, (std::vector<int>{1200, 7, 2, 1}));
+    EXPECT_EQ(serial.lastHandshaking, 1);
+    EXPECT_EQ(serial.written, "a");
+    EXPECT_EQ(run->state(), PollState::Scan);
+    EXPECT_EQ(events.events, (std::vector<std::string>{"status Scanning: a", "progress 0"}));
+    EXPECT_EQ(timers.periods,
+              (std::map<int, int>{{kResponse, 300}, {kDeadline, LetterDeadlineMs(300, 1200)}}));
 }
 
-TEST_F(PollRunTest, ClockOutsideToleranceIsAWarningShownExpanded) {
-    start("a");
-    clock.time += 60;
-    answerCallAndClock('a', "2004:365:23:58");
-
-    EXPECT_EQ(unitItem(0)->child(0)->text(0), "Time Synchronized(error=-6 min)");
-    EXPECT_EQ(CMainDlg::TreeItemImage(unitItem(0)->child(0)), 4);
-    EXPECT_TRUE(unitItem(0)->isExpanded());
-}
-
-TEST_F(PollRunTest, ClockSettingWaitsTwiceTheTimeoutPerCharacter) {
-    start("a");
-    answer("\r\na>");
-    answer("T2005:000:00:03\r\n");
-    EXPECT_EQ(dialog->state(), PollState::ClockSet);
-    EXPECT_EQ(timers->periods[CMainDlg::kResponseTimer], 400);
-    answer(">"); // a prompt before the last character does not end the setting
-    EXPECT_EQ(dialog->state(), PollState::ClockSet);
-}
-
-TEST_F(PollRunTest, CompletedDumpMovesOnToTheNextLetter) {
-    start("a");
-    answerCallAndClock('a', "2005:000:00:03");
-    serial->written.clear();
-    answer("HEAD-OF-17-CHARS\r\n");
-    EXPECT_EQ(dialog->state(), PollState::Dump);
-    answer("END>");
-
-    EXPECT_EQ(dialog->state(), PollState::Scan);
-    EXPECT_EQ(serial->written, "b");
-    EXPECT_EQ(dialog->statusText(), "Scanning: b");
-}
-
-TEST_F(PollRunTest, KnownLettersAreCalledFourTimesAndOthersOnce) {
-    start("bp");
-    for (int timeouts = 0; timeouts < 40 && dialog->state() == PollState::Scan; ++timeouts)
-        timers->fire(CMainDlg::kResponseTimer);
-
-    EXPECT_EQ(serial->written, "abbbbcdefghijklmnop");
-    EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(dialog->statusText(), "Ready");
-    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
-}
-
-struct EchoCase {
-    std::vector<std::vector<std::string>> answers; // each answer as its reads
-    bool found;
-};
-
-class PollRunEchoTest : public PollRunTest, public ::testing::WithParamInterface<EchoCase> {};
-
-// The echo is judged on the whole answer, however the reads split it; noise that came before
-// it in an answer of its own does not hide it.
-TEST_P(PollRunEchoTest, IsFourBytesWithTheLetterThird) {
-    start("");
-    for (const std::vector<std::string>& reads : GetParam().answers)
-        answer(reads);
-    EXPECT_EQ(dialog->state(), GetParam().found ? PollState::ClockRead : PollState::Scan);
-    EXPECT_EQ(serial->written, GetParam().found ? "aT" : "a");
-    EXPECT_TRUE(timers->isActive(CMainDlg::kResponseTimer));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PollRunEchoTest,
-    ::testing::Values(EchoCase{{{"\r\na>"}}, true}, EchoCase{{{"\r", "\n", "a", ">"}}, true},
-                      EchoCase{{{"\r\n", "a>"}}, true}, EchoCase{{{"#\xA3*"}, {"\r\na>"}}, true},
-                      EchoCase{{{"\na>"}}, false}, EchoCase{{{"\r\nxa>"}}, false},
-                      EchoCase{{{"#\xA3*", "\r\na>"}}, false},
-                      EchoCase{{{"\r\n"}, {"a>"}}, false}));
-
-TEST_F(PollRunTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
-    start("");
-    serial->deliver("\r\n");
-    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer)) << "the unit is sending";
-    EXPECT_EQ(timers->periods[CMainDlg::kAnswerQuietTimer], 40);
-    serial->deliver("a>");
-    EXPECT_EQ(dialog->state(), PollState::Scan);
-    timers->fire(CMainDlg::kAnswerQuietTimer);
-    EXPECT_EQ(dialog->state(), PollState::ClockRead);
-    EXPECT_FALSE(timers->isActive(CMainDlg::kAnswerQuietTimer));
-}
-
-struct SilenceCase {
-    int answersBeforeSilence; // of the call, "T", 14 clock echoes and a dump line
-};
-
-class UnitFallsSilentTest : public PollRunTest,
-                            public ::testing::WithParamInterface<SilenceCase> {};
-
-// A unit that stops answering is given up; the letters after it are still called, and its hours
-// stay on the unit for the next run.
-TEST_P(UnitFallsSilentTest, IsSkippedAndTheRunGoesOn) {
-    start("ab");
-    std::vector<std::string> answers = {"\r\na>", "T2005:000:00:03\r\n?"};
-    for (int echoed = 1; echoed < 14; ++echoed)
-        answers.emplace_back("x");
-    answers.emplace_back("x\r\n>");
-    answers.emplace_back("D\r\nUNIT a H=001\r\n");
-    for (int index = 0; index < GetParam().answersBeforeSilence; ++index)
-        answer(answers[static_cast<std::size_t>(index)]);
-    serial->written.clear();
-    timers->fire(CMainDlg::kResponseTimer);
-
-    EXPECT_EQ(serial->written, "b");
-    EXPECT_EQ(dialog->state(), PollState::Scan);
-    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
-    const QTreeWidgetItem* unit = unitItem(0);
-    const QTreeWidgetItem* last = unit->child(unit->childCount() - 1);
-    EXPECT_EQ(last->text(0), "NO ANSWER");
-    EXPECT_EQ(CMainDlg::TreeItemImage(last), 5);
-    EXPECT_TRUE(unit->isExpanded());
-    EXPECT_EQ(CMainDlgTestAccess::unitsFound(*dialog), "a");
-    EXPECT_FALSE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, UnitFallsSilentTest,
-                         ::testing::Values(SilenceCase{1}, SilenceCase{2}, SilenceCase{8},
-                                           SilenceCase{16}, SilenceCase{17}));
-
-TEST_F(PollRunTest, SilentLastUnitEndsTheRunWithItsSummary) {
-    start("p");
-    for (int timeouts = 0; timeouts < 20 && serial->written.back() != 'p'; ++timeouts)
-        timers->fire(CMainDlg::kResponseTimer);
-    answer("\r\np>");
-    timers->fire(CMainDlg::kResponseTimer);
-
-    EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(dialog->errorText(), "p: NO ANSWER\r\n");
-}
-
-TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
-    start("");
-    EXPECT_EQ(timers->periods[CMainDlg::kDeadlineTimer], valdex::LetterDeadlineMs(200, 9600));
-    serial->deliver("#*#*#*");
-    timers->fire(CMainDlg::kDeadlineTimer);
-    serial->deliver("#*#*#*");
-    EXPECT_EQ(serial->written, "ab");
-    EXPECT_EQ(dialog->statusText(), "Scanning: b");
-    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer)) << "noise holds the time-out";
-    EXPECT_TRUE(timers->isActive(CMainDlg::kDeadlineTimer));
-}
-
-TEST_F(PollRunTest, UnitThatNeverStopsSendingIsGivenUpAtItsDeadline) {
-    start("ab");
-    answerCallAndClock('a', "2005:000:00:03");
-    EXPECT_EQ(timers->periods[CMainDlg::kDeadlineTimer], valdex::UnitDeadlineMs(200, 9600));
-    serial->deliver("D\r\nUNIT a H=999\r\n000\t00:00\t001\r\n");
-    timers->fire(CMainDlg::kDeadlineTimer);
-
-    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
-    EXPECT_EQ(serial->written.back(), 'b');
-}
-
-TEST_F(PollRunTest, AnswerLongerThanAnyDumpGivesTheUnitUp) {
-    start("ab");
-    answerCallAndClock('a', "2005:000:00:03");
-    const std::string line = "000\t00:00\t001\r\n";
-    for (std::size_t sent = 0; sent <= valdex::kMaxAnswerText; sent += line.size())
-        serial->deliver(line);
-
-    EXPECT_EQ(dialog->errorText(), "a: NO ANSWER\r\n");
-    EXPECT_EQ(serial->written.back(), 'b');
-    EXPECT_FALSE(timers->isActive(CMainDlg::kAnswerQuietTimer));
-}
-
-TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
-    start("");
-    dialog->EndPollRun();
-    const std::string noise(4096, '#');
-    for (int read = 0; read < 200; ++read)
-        serial->deliver(noise);
-    EXPECT_LE(CMainDlgTestAccess::rxText(*dialog).size(), 2 * valdex::kMaxAnswerText);
-    EXPECT_LE(dialog->traceText().size(), 2U * 256 * 1024);
-}
-
-struct NotSavedCase {
+struct PortFailureCase {
     const char* name;
-    bool readOnlyFile;
-    const char* dump;
-    const char* errorText;
+    int openResult;
+    int setLineResult;
+    int setHandshakingResult;
+    const char* reason; // what lastPortError() tells
 };
 
-void PrintTo(const NotSavedCase& row, std::ostream* out) {
+void PrintTo(const PortFailureCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class DumpNotSavedTest : public PollRunTest, public ::testing::WithParamInterface<NotSavedCase> {};
+class PortFailureTest : public PollRunTest,
+                        public ::testing::WithParamInterface<PortFailureCase> {};
 
-// Counts that did not reach their file stay on the unit: its last-dump time does not move on, so
-// the next run collects them again, and the error file says so.
-TEST_P(DumpNotSavedTest, KeepsTheUnitsHoursForTheNextRun) {
-    start("a");
-    if (GetParam().readOnlyFile) {
-        valdex::test::WriteTextFile("a.txt", "old\r\n");
-        ASSERT_EQ(::chmod("a.txt", 0444), 0);
+// The owner reports the failure; the run itself does nothing on the line.
+TEST_P(PortFailureTest, LeavesTheRunIdleAndTheLineUntouched) {
+    const PortFailureCase& row = GetParam();
+    serial.openResult = row.openResult;
+    serial.openError = row.reason;
+    serial.setLineResult = row.setLineResult;
+    serial.setHandshakingResult = row.setHandshakingResult;
+    makeRun("a", "x");
+
+    EXPECT_FALSE(run->StartPollRun());
+
+    EXPECT_EQ(run->state(), PollState::Idle);
+    EXPECT_EQ(run->lastPortError(), row.reason);
+    EXPECT_EQ(serial.written, "");
+    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_EQ(recorder.errorText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PortFailureTest,
+                         ::testing::Values(PortFailureCase{"Open", kSerialOpenFailed, 0, 0,
+                                                           "No such device: plug the adapter in"},
+                                           PortFailureCase{"Line", 0, kSerialBadSetting, 0, ""},
+                                           PortFailureCase{"Handshaking", 0, 0, kSerialRefused,
+                                                           ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Calling the letters -------------------------------------------------------------------------
+
+struct LettersCase {
+    const char* unitsKnown;
+    const char* written;
+};
+
+void PrintTo(const LettersCase& row, std::ostream* out) {
+    *out << "known \"" << row.unitsKnown << '"';
+}
+
+class CalledLettersTest : public PollRunTest, public ::testing::WithParamInterface<LettersCase> {};
+
+// A unit that answered the previous run gets three more calls before the run moves on; the
+// last letter, p, ends the run after its first call.
+TEST_P(CalledLettersTest, KnownLettersAreCalledFourTimesAndOthersOnce) {
+    start(GetParam().unitsKnown);
+    timeOutRemainingLetters();
+
+    EXPECT_EQ(serial.written, GetParam().written);
+    EXPECT_TRUE(timers.periods.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Known, CalledLettersTest,
+                         ::testing::Values(LettersCase{"", "abcdefghijklmnop"},
+                                           LettersCase{"bp", "abbbbcdefghijklmnop"},
+                                           LettersCase{"ad", "aaaabcddddefghijklmnop"}));
+
+// A run that finds nothing tells the books, but puts no message beside the units.
+TEST_F(PollRunTest, ScanShowsEachNewLetterAndEndsReady) {
+    start("abc");
+    timeOutRemainingLetters();
+
+    std::vector<std::string> expected;
+    for (char letter = 'b'; letter <= 'p'; ++letter) {
+        expected.push_back(std::string("status Scanning: ") + letter);
+        expected.push_back("progress " + std::to_string(letter - 'a'));
     }
-    answerCallAndClock('a', "2005:000:00:03");
-    answer(GetParam().dump);
+    expected.push_back("status Ready");
+    expected.push_back("ended");
+    EXPECT_EQ(events.events, expected);
+    EXPECT_EQ(recorder.errorText, "No Units Found\r\n");
+    EXPECT_EQ(recorder.log, "//// No Units Found\r\n");
+}
 
-    EXPECT_EQ(dialog->errorText(), GetParam().errorText);
-    EXPECT_FALSE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
-    const QTreeWidgetItem* unit = unitItem(0);
-    EXPECT_EQ(unit->child(unit->childCount() - 1)->text(0), "DATA NOT SAVED");
-    EXPECT_EQ(serial->written.back(), 'b') << "the run goes on";
+struct EchoCase {
+    const char* name;
+    Script answers;
+    bool found;
+};
+
+void PrintTo(const EchoCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class EchoTest : public PollRunTest, public ::testing::WithParamInterface<EchoCase> {};
+
+// The echo is judged on the whole answer, however the reads split it; noise that came before
+// it in an answer of its own does not hide it.
+TEST_P(EchoTest, IsFourBytesWithTheLetterThird) {
+    start("");
+    play(GetParam().answers);
+
+    EXPECT_EQ(run->state(), GetParam().found ? PollState::ClockRead : PollState::Scan);
+    EXPECT_EQ(serial.written, GetParam().found ? "aT" : "a");
+    EXPECT_EQ(story(),
+              GetParam().found ? std::vector<std::string>{"found a"} : std::vector<std::string>{});
+    EXPECT_EQ(timers.periods, GetParam().found ? WaitingForUnit() : WaitingForEcho());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faults, DumpNotSavedTest,
+    Answers, EchoTest,
     ::testing::Values(
-        NotSavedCase{"ReadOnlyFile", true, "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>",
-                     "a: TIME GAP\r\na: DATA NOT SAVED\r\n"},
-        NotSavedCase{"FormatError", false, "D\r\nUNIT a H=001\r\n365\t24:00\t007\r\nEND>",
-                     "!!!! FORMAT ERROR ON DUMPED DATA !!!!\r\na: DATA NOT SAVED\r\n"}),
+        EchoCase{"OneRead", Answer("\r\na>"), true},
+        EchoCase{"ByteByByte", Join({Read("\r"), Read("\n"), Read("a"), Read(">"), Fire(kQuiet)}),
+                 true},
+        EchoCase{"TwoReads", Join({Read("\r\n"), Read("a>"), Fire(kQuiet)}), true},
+        EchoCase{"AfterNoiseOfItsOwn", Join({Answer("#\xA3*"), Answer("\r\na>")}), true},
+        EchoCase{"AfterLongNoise",
+                 Join({Answer(std::string(3 * kMaxAnswerText, '#')), Answer("\r\na>")}), true},
+        EchoCase{"ThreeBytes", Answer("\na>"), false},
+        EchoCase{"FiveBytes", Answer("\r\nxa>"), false},
+        EchoCase{"OtherLetter", Answer("\r\nb>"), false},
+        EchoCase{"NoiseInTheSameAnswer", Join({Read("#\xA3*"), Read("\r\na>"), Fire(kQuiet)}),
+                 false},
+        EchoCase{"SplitByAPause", Join({Answer("\r\n"), Answer("a>")}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PollRunTest, SavedDumpMovesTheUnitsRecordOn) {
+struct QuietCase {
+    int baud;
+    int quietMs;
+};
+
+void PrintTo(const QuietCase& row, std::ostream* out) {
+    *out << row.baud << " baud";
+}
+
+class QuietIntervalTest : public PollRunTest, public ::testing::WithParamInterface<QuietCase> {};
+
+// An answer ends when the line has been quiet for ten character times, but never less than
+// 40 ms so that an adapter's bursts still join up.
+TEST_P(QuietIntervalTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
+    settings.baud = GetParam().baud;
+    start("");
+    serial.deliver("\r\n");
+    EXPECT_FALSE(timers.isActive(kResponse)) << "the unit is sending";
+    EXPECT_EQ(period(kQuiet), GetParam().quietMs);
+    serial.deliver("a>");
+    EXPECT_EQ(run->state(), PollState::Scan);
+
+    fire(kQuiet);
+
+    EXPECT_EQ(run->state(), PollState::ClockRead);
+    EXPECT_FALSE(timers.isActive(kQuiet));
+    EXPECT_EQ(events.trace, "\r\na>");
+    EXPECT_EQ(recorder.log, "\r\na>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bauds, QuietIntervalTest,
+                         ::testing::Values(QuietCase{9600, 40}, QuietCase{1200, 100}));
+
+TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
+    start("");
+    EXPECT_EQ(period(kDeadline), LetterDeadline());
+    serial.deliver("#*#*#*");
+    fire(kDeadline);
+    serial.deliver("#*#*#*");
+
+    EXPECT_EQ(serial.written, "ab");
+    EXPECT_EQ(story(), (std::vector<std::string>{"status Scanning: b", "progress 1"}));
+    EXPECT_FALSE(timers.isActive(kResponse)) << "noise holds the time-out";
+    EXPECT_EQ(period(kDeadline), LetterDeadline());
+}
+
+// --- A found unit's conversation -----------------------------------------------------------------
+
+struct ConversationCase {
+    const char* name;
+    const char* arg2 = "";
+    bool dumpKept = true; // what the recorder answers
+    Script script = {};
+    std::string written = {};
+    PollState state = PollState::Idle;
+    std::vector<std::string> story = {};
+    std::vector<std::string> dumps = {};
+    bool unitDumped = false;
+    std::string errorText = {};
+    std::string logAfterText = {}; // logged after the received text
+    std::map<int, int> periods = {};
+};
+
+void PrintTo(const ConversationCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ConversationTest : public PollRunTest,
+                         public ::testing::WithParamInterface<ConversationCase> {};
+
+TEST_P(ConversationTest, FollowsTheUnitsAnswers) {
+    const ConversationCase& row = GetParam();
+    recorder.keepResult = row.dumpKept;
+    start("a", row.arg2);
+    play(row.script);
+
+    EXPECT_EQ(serial.written, row.written);
+    EXPECT_EQ(run->state(), row.state);
+    EXPECT_EQ(story(), row.story);
+    EXPECT_EQ(recorder.dumps, row.dumps);
+    EXPECT_EQ(run->records().unitDumped[Slot('a')], row.unitDumped);
+    EXPECT_EQ(recorder.errorText, row.errorText);
+    EXPECT_EQ(recorder.log, events.trace + row.logAfterText);
+    EXPECT_EQ(timers.periods, row.periods);
+    EXPECT_EQ(run->records().unitsFound, "a");
+}
+
+const char* const kInSync = "unit a info Time Synchronized(error=0 min)";
+
+std::vector<ConversationCase> ConversationCases() {
+    const std::string largestDump =
+        kDumpHead + std::string(kMaxAnswerText - kDumpHead.size() - 4, '0') + "END>";
+    return {
+        {.name = "FoundUnitIsAskedForItsDump",
+         .script = Found('a'),
+         .written = "aT2005:000:00:03D",
+         .state = PollState::Dump,
+         .story = {"found a", kInSync},
+         .periods = WaitingForUnit()},
+        {.name = "WordTwoAsksForTheRawDump",
+         .arg2 = "2",
+         .script = Found('a'),
+         .written = "aT2005:000:00:03A",
+         .state = PollState::Dump,
+         .story = {"found a", kInSync},
+         .periods = WaitingForUnit()},
+        {.name = "OtherWordAsksForTheDump",
+         .arg2 = "x",
+         .script = Found('a'),
+         .written = "aT2005:000:00:03D",
+         .state = PollState::Dump,
+         .story = {"found a", kInSync},
+         .periods = WaitingForUnit()},
+        {.name = "TimeWaitsForFifteenCharacters",
+         .script = Join({Echo('a'), Answer("T2005:000:00:0")}),
+         .written = "aT",
+         .state = PollState::ClockRead,
+         .story = {"found a"},
+         .periods = WaitingForUnit()},
+        {.name = "TimeIsReadOnceFifteenCharactersArrived",
+         .script = Join({Echo('a'), Answer("T2005:000:00:0"), Answer("3")}),
+         .written = "aT2",
+         .state = PollState::ClockSet,
+         .story = {"found a"},
+         .periods = WaitingForUnit(2 * kTimeoutMs)},
+        {.name = "ClockCharactersGoOutOnePerAnswer",
+         .script = Join({Echo('a'), TimeAnswer("2005:000:00:03"), Answer("2"), Answer("0")}),
+         .written = "aT200",
+         .state = PollState::ClockSet,
+         .story = {"found a"},
+         .periods = WaitingForUnit(2 * kTimeoutMs)},
+        {.name = "PromptBeforeTheLastCharacterIsAnEcho",
+         .script = Join({Echo('a'), TimeAnswer("2005:000:00:03"), Answer(">")}),
+         .written = "aT20",
+         .state = PollState::ClockSet,
+         .story = {"found a"},
+         .periods = WaitingForUnit(2 * kTimeoutMs)},
+        {.name = "LastEchoWithoutPromptWaitsForIt",
+         .script = Join({Echo('a'), TimeAnswer("2005:000:00:03"), Repeat(Answer("x"), 14)}),
+         .written = "aT2005:000:00:03",
+         .state = PollState::ClockSet,
+         .story = {"found a"},
+         .periods = WaitingForUnit(2 * kTimeoutMs)},
+        {.name = "PromptInAnAnswerOfItsOwnEndsTheSetting",
+         .script = Join(
+             {Echo('a'), TimeAnswer("2005:000:00:03"), Repeat(Answer("x"), 14), Answer("\r\n>")}),
+         .written = "aT2005:000:00:03D",
+         .state = PollState::Dump,
+         .story = {"found a", kInSync},
+         .periods = WaitingForUnit()},
+        {.name = "DumpWaitsForItsPrompt",
+         .script = Join({Found('a'), Answer(kDumpHead)}),
+         .written = "aT2005:000:00:03D",
+         .state = PollState::Dump,
+         .story = {"found a", kInSync},
+         .periods = WaitingForUnit()},
+        {.name = "DumpInTwoAnswersIsKeptWhole",
+         .script = Join({Found('a'), Answer(kDumpHead), Answer("365\t23:00\t007\r\nEND>")}),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "status Scanning: b", "progress 1"},
+         .dumps = {"a:" + DumpText('a')},
+         .unitDumped = true,
+         .periods = WaitingForEcho()},
+        {.name = "DumpSplitAcrossReadsIsKeptWhole",
+         .script = Join({Found('a'), Read("D\r"), Read("\nUNIT a H=001\r\n365\t23:0"),
+                         Read("0\t007\r\nEN"), Read("D>"), Fire(kQuiet)}),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "status Scanning: b", "progress 1"},
+         .dumps = {"a:" + DumpText('a')},
+         .unitDumped = true,
+         .periods = WaitingForEcho()},
+        // Bytes that ran on after the prompt would be taken for the dump's tail and shift its
+        // last entry line.
+        {.name = "DumpEndsAtItsPrompt",
+         .script = Join({Found('a'), Answer(DumpText('a') + "#*")}),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "status Scanning: b", "progress 1"},
+         .dumps = {"a:" + DumpText('a')},
+         .unitDumped = true,
+         .periods = WaitingForEcho()},
+        {.name = "LargestAnswerIsKept",
+         .script = Join({Found('a'), Answer(largestDump)}),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "status Scanning: b", "progress 1"},
+         .dumps = {"a:" + largestDump},
+         .unitDumped = true,
+         .periods = WaitingForEcho()},
+        // Counts that did not reach their file stay on the unit for the next run.
+        {.name = "UnsavedDumpIsReportedAndTheRunGoesOn",
+         .dumpKept = false,
+         .script = Collected('a'),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "unit a error! DATA NOT SAVED", "status Scanning: b",
+                   "progress 1"},
+         .dumps = {"a:" + DumpText('a')},
+         .unitDumped = false,
+         .errorText = "a: DATA NOT SAVED\r\n",
+         .logAfterText = "!!!! a: DATA NOT SAVED !!!!\r\n",
+         .periods = WaitingForEcho()},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ConversationTest, ::testing::ValuesIn(ConversationCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ClockCase {
+    const char* name;
+    int year, month, day, hour, minute; // the PC's local time
+    const char* unitTime;
+    const char* written;
+    const char* message;
+};
+
+void PrintTo(const ClockCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ClockTest : public PollRunTest, public ::testing::WithParamInterface<ClockCase> {};
+
+// The unit's clock is compared with the PC's and set to it; a unit more than five minutes off
+// gets a warning shown open under it. The time read is the unit's next last-dump time.
+TEST_P(ClockTest, IsComparedAndSetToThePcsTime) {
+    const ClockCase& row = GetParam();
     start("a");
-    answerCallAndClock('a', "2005:000:00:03");
-    answer("D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>");
-    EXPECT_TRUE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
-    EXPECT_EQ(valdex::test::ReadTextFile("a.txt").substr(0, 17), "D\r\nUNIT a H=001\r\n");
+    clock.time = test::LocalTime(row.year, row.month, row.day, row.hour, row.minute);
+    play(Found('a', row.unitTime));
+
+    EXPECT_EQ(serial.written, row.written);
+    EXPECT_EQ(story(), (std::vector<std::string>{"found a", row.message}));
+    EXPECT_EQ(run->records().newDumpTime[Slot('a')], clock.time);
 }
 
-// Stray bytes that run on after the prompt in the same answer would be read as the tail and
-// shift the last entry line into a false entry.
-TEST_F(PollRunTest, DumpEndsAtItsPrompt) {
-    start("a", "x 2");
-    answerCallAndClock('a', "2005:000:00:03");
-    answer("D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>#*");
-    EXPECT_EQ(valdex::test::ReadTextFile("a.txt"), "D\r\nUNIT a H=001\r\n365\t23:00\t007\r\nEND>");
-    EXPECT_TRUE(CMainDlgTestAccess::unitDumped(*dialog, 'a'));
+INSTANTIATE_TEST_SUITE_P(
+    Times, ClockTest,
+    ::testing::Values(
+        ClockCase{"FiveMinutesBehind", 2005, 1, 1, 0, 3, "2004:365:23:58", "aT2005:000:00:03D",
+                  "unit a info Time Synchronized(error=-5 min)"},
+        ClockCase{"SixMinutesBehind", 2005, 1, 1, 0, 4, "2004:365:23:58", "aT2005:000:00:04D",
+                  "unit a warning! Time Synchronized(error=-6 min)"},
+        ClockCase{"FiveMinutesAhead", 2005, 1, 1, 0, 3, "2005:000:00:08", "aT2005:000:00:03D",
+                  "unit a info Time Synchronized(error=5 min)"},
+        ClockCase{"SixMinutesAhead", 2005, 1, 1, 0, 3, "2005:000:00:09", "aT2005:000:00:03D",
+                  "unit a warning! Time Synchronized(error=6 min)"},
+        ClockCase{"DayOneHundredAndOne", 2006, 4, 11, 12, 0, "2006:100:12:00", "aT2006:100:12:00D",
+                  "unit a info Time Synchronized(error=0 min)"},
+        ClockCase{"LastDayOfALeapYear", 2004, 12, 31, 23, 59, "2004:365:23:59", "aT2004:365:23:59D",
+                  "unit a info Time Synchronized(error=0 min)"},
+        ClockCase{"TwoYearsBehind", 2005, 1, 1, 0, 3, "2003:000:00:03", "aT2005:000:00:03D",
+                  "unit a warning! Time Synchronized(error=-1052640 min)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct GiveUpCase {
+    const char* name;
+    Script before;  // the unit's conversation so far
+    Script trigger; // what makes the run give it up
+};
+
+void PrintTo(const GiveUpCase& row, std::ostream* out) {
+    *out << row.name;
 }
 
-TEST_F(PollRunTest, RunThatFindsNothingReportsWithoutTreeItem) {
-    start("abc");
-    for (int timeouts = 0; timeouts < 40 && dialog->state() == PollState::Scan; ++timeouts)
-        timers->fire(CMainDlg::kResponseTimer);
+class UnitGivenUpTest : public PollRunTest, public ::testing::WithParamInterface<GiveUpCase> {};
 
-    EXPECT_EQ(dialog->errorText(), "No Units Found\r\n");
-    EXPECT_EQ(dialog->tree()->topLevelItemCount(), 1);
+// A unit that stops answering, never lets its answer end or sends more than any answer may hold
+// is given up, so the units after it are still collected. Its hours stay on the unit.
+TEST_P(UnitGivenUpTest, IsReportedAndTheNextLetterIsCalled) {
+    start("ab");
+    play(GetParam().before);
+    ASSERT_EQ(recorder.errorText, "") << "given up too early";
+    const std::string writtenBefore = serial.written;
+
+    play(GetParam().trigger);
+
+    EXPECT_EQ(serial.written, writtenBefore + "b");
+    EXPECT_EQ(run->state(), PollState::Scan);
+    EXPECT_EQ(recorder.errorText, "a: NO ANSWER\r\n");
+    EXPECT_EQ(storyEnd(3), (std::vector<std::string>{"unit a error! NO ANSWER",
+                                                     "status Scanning: b", "progress 1"}));
+    EXPECT_EQ(recorder.log, events.trace + "!!!! a: NO ANSWER !!!!\r\n");
+    EXPECT_EQ(timers.periods, WaitingForEcho());
+    EXPECT_EQ(run->records().unitsFound, "a");
+    EXPECT_TRUE(run->records().unitDone[Slot('a')]);
+    EXPECT_FALSE(run->records().unitDumped[Slot('a')]);
+    EXPECT_TRUE(recorder.dumps.empty());
 }
 
-TEST_F(PollRunTest, PortFailureLeavesTheRunIdle) {
-    valdex::test::WriteTextFile("valdex4.ini", valdex::test::ConfigFileText());
-    dialog = makeDialog();
-    serial->openResult = valdex::kSerialOpenFailed;
-    ASSERT_TRUE(dialog->OnInitDialog());
-
-    EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(dialog->errorText(), "Failed to Open Port: COM1");
-    ASSERT_EQ(messages.shown.size(), 1U);
-    EXPECT_EQ(messages.shown[0], "Failed to Open Port: COM1");
+std::vector<GiveUpCase> GiveUpCases() {
+    const std::string dumpLines = "365\t23:00\t007\r\n000\t00:00\t008\r\n";
+    return {
+        {"SilentAfterItsEcho", Echo('a'), Fire(kResponse)},
+        {"SilentAfterPartOfItsTime", Join({Echo('a'), Answer("T2005:000")}), Fire(kResponse)},
+        {"SilentAfterItsTime", Join({Echo('a'), TimeAnswer("2005:000:00:03")}), Fire(kResponse)},
+        {"SilentDuringTheClockSetting",
+         Join({Echo('a'), TimeAnswer("2005:000:00:03"), Repeat(Answer("x"), 6)}), Fire(kResponse)},
+        {"SilentAfterTheClockSetting", Found('a'), Fire(kResponse)},
+        {"SilentInTheMiddleOfItsDump", Join({Found('a'), Answer(kDumpHead)}), Fire(kResponse)},
+        {"StreamingPastItsDeadline", Join({Found('a'), Read(kDumpHead), Read(dumpLines)}),
+         Fire(kDeadline)},
+        {"AnswerPastTheLimit",
+         Join({Found('a'), Reads(kDumpHead + std::string(kMaxAnswerText - kDumpHead.size(), '0'))}),
+         Read("0")},
+    };
 }
 
-TEST_F(PollRunTest, DayOneHundredAndOneIsAnOrdinaryDay) {
-    start("a");
-    ASSERT_TRUE(valdex::MakeLocalTime(2006, 4, 11, 12, 0, 0, clock.time)); // day 101 of 2006
-    answerCallAndClock('a', "2006:100:12:00");
+INSTANTIATE_TEST_SUITE_P(Steps, UnitGivenUpTest, ::testing::ValuesIn(GiveUpCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-    EXPECT_EQ(serial->written, "aT2006:100:12:00D");
-    EXPECT_EQ(dialog->state(), PollState::Dump);
+TEST_F(PollRunTest, RecordsFollowEachUnitOfTheRun) {
+    start("ac");
+    const CalTime aRead = clock.time;
+    play(Collected('a'));
+    fire(kResponse); // b is silent
+    clock.time += 3600;
+    play(Join({Found('c'), Fire(kResponse)})); // c sends no dump
+    timeOutRemainingLetters();
+
+    const RunRecords& records = run->records();
+    EXPECT_EQ(records.unitCount, 2);
+    EXPECT_EQ(records.unitsFound, "ac");
+    EXPECT_TRUE(records.unitDone[Slot('a')]);
+    EXPECT_FALSE(records.unitDone[Slot('b')]);
+    EXPECT_TRUE(records.unitDone[Slot('c')]);
+    EXPECT_TRUE(records.unitDumped[Slot('a')]);
+    EXPECT_FALSE(records.unitDumped[Slot('c')]);
+    EXPECT_EQ(records.newDumpTime[Slot('a')], aRead);
+    EXPECT_EQ(records.newDumpTime[Slot('b')], 0);
+    EXPECT_EQ(records.newDumpTime[Slot('c')], aRead + 3600);
+    EXPECT_TRUE(records.anyDumpDone);
 }
 
-TEST_F(PollRunTest, LostPortEndsTheRunAndIsReportedInTheErrorText) {
-    start("a");
-    answer("\r\na>");
-    serial->onLost("COM1");
-    EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(dialog->errorText(), "Serial port lost: COM1\r\n");
-    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
-    EXPECT_FALSE(timers->isActive(CMainDlg::kDeadlineTimer));
+// --- The end of a run ----------------------------------------------------------------------------
+
+struct SummaryCase {
+    const char* name;
+    const char* unitsKnown;
+    Script units; // the units that answer
+    std::optional<std::string> runMessage;
+    std::string errorText;
+};
+
+void PrintTo(const SummaryCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RunSummaryTest : public PollRunTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+// The units found are compared with those of the previous run; a difference goes to the books
+// and, unless nothing was found at all, beside the units.
+TEST_P(RunSummaryTest, ComparesTheUnitsWithThePreviousRun) {
+    const SummaryCase& row = GetParam();
+    start(row.unitsKnown);
+    play(row.units);
+    timeOutRemainingLetters();
+
+    std::vector<std::string> end = {"status Ready", "ended"};
+    if (row.runMessage)
+        end.insert(end.begin() + 1, *row.runMessage);
+    EXPECT_EQ(storyEnd(end.size()), end);
+    EXPECT_EQ(events.starting("run ").size(), row.runMessage ? 1U : 0U);
+    EXPECT_EQ(recorder.errorText, row.errorText);
+    const std::size_t logged = recorder.log.find("//// ");
+    if (row.errorText.empty()) {
+        EXPECT_EQ(logged, std::string::npos);
+    } else {
+        ASSERT_NE(logged, std::string::npos);
+        EXPECT_EQ(recorder.log.substr(logged), "//// " + row.errorText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, RunSummaryTest,
+    ::testing::Values(SummaryCase{"NoneFound", "abc", {}, std::nullopt, "No Units Found\r\n"},
+                      SummaryCase{"SomeMissing", "ab", Collected('a'),
+                                  "run error Some Units Couldn't Be Found\r\n",
+                                  "Some Units Couldn't Be Found\r\n"},
+                      SummaryCase{"NewUnits", "a", Join({Collected('a'), Collected('b')}),
+                                  "run warning New Units Found\r\n", "New Units Found\r\n"},
+                      SummaryCase{"IdChanged", "b", Collected('a'),
+                                  "run warning Units ID Changed\r\n", "Units ID Changed\r\n"},
+                      SummaryCase{"SameUnits", "a", Collected('a'), std::nullopt, ""},
+                      SummaryCase{"NoneKnownNoneFound", "", {}, std::nullopt, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PollRunTest, SilentLastUnitEndsTheRun) {
+    start("p");
+    for (int calls = 0; calls < 20 && serial.written.back() != 'p'; ++calls)
+        fire(kResponse);
+    play(Join({Echo('p'), Fire(kResponse)}));
+
+    EXPECT_EQ(run->state(), PollState::Idle);
+    EXPECT_EQ(recorder.errorText, "p: NO ANSWER\r\n");
+    EXPECT_EQ(storyEnd(3),
+              (std::vector<std::string>{"unit p error! NO ANSWER", "status Ready", "ended"}));
+    EXPECT_TRUE(timers.periods.empty());
+}
+
+struct QuitCase {
+    const char* arg2;
+    bool quits;
+};
+
+void PrintTo(const QuitCase& row, std::ostream* out) {
+    *out << "word \"" << row.arg2 << '"';
+}
+
+class QuitAfterRunTest : public PollRunTest, public ::testing::WithParamInterface<QuitCase> {};
+
+// A second command-line word makes the run unattended: the program ends after it.
+TEST_P(QuitAfterRunTest, FollowsTheSecondWord) {
+    start("", GetParam().arg2);
+    timeOutRemainingLetters();
+
+    EXPECT_EQ(events.quits, GetParam().quits ? 1 : 0);
+    EXPECT_EQ(events.events.back(), GetParam().quits ? "quit" : "ended");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, QuitAfterRunTest,
+                         ::testing::Values(QuitCase{"", false}, QuitCase{"x", true},
+                                           QuitCase{"2", true}));
+
+struct LostCase {
+    const char* name;
+    const char* unitsKnown;
+    Script before;
+    std::vector<std::string> story; // after the loss
+};
+
+void PrintTo(const LostCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PortLostTest : public PollRunTest, public ::testing::WithParamInterface<LostCase> {};
+
+// Nothing more can be collected once the device is gone: a run in progress ends at once, the
+// unit being talked to is not blamed, and the error text tells the operator.
+TEST_P(PortLostTest, EndsTheRunAndIsReportedInTheErrorText) {
+    const LostCase& row = GetParam();
+    start(row.unitsKnown);
+    play(row.before);
+    events.events.clear();
+
+    serial.onLost("COM1");
+
+    EXPECT_EQ(run->state(), PollState::Idle);
+    EXPECT_EQ(recorder.errorText, "Serial port lost: COM1\r\n");
+    EXPECT_EQ(story(), row.story);
+    EXPECT_TRUE(timers.periods.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    When, PortLostTest,
+    ::testing::Values(LostCase{"CallingLetters", "", {}, {"status Ready", "ended"}},
+                      LostCase{"InTheMiddleOfAnAnswer",
+                               "a",
+                               Join({Found('a'), Read("D\r\nUNIT a")}),
+                               {"status Ready", "ended"}},
+                      LostCase{"AfterTheRun", "", Repeat(Fire(kResponse), 16), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The operator's commands after a run ---------------------------------------------------------
+
+// A unit that answers "T" has its clock set to the PC's time; no dump follows, and the clock
+// read is no last-dump time.
+TEST_F(PollRunTest, ManualClockSettingSetsTheClockOnly) {
+    startAndEnd("");
+    run->setCurrentTime();
+    EXPECT_EQ(serial.written, "T");
+    EXPECT_EQ(run->state(), PollState::ClockRead);
+    EXPECT_TRUE(timers.periods.empty()) << "nobody may be listening";
+
+    play(Join({TimeAnswer("2004:365:23:50"), ClockEchoes()}));
+
+    EXPECT_EQ(serial.written, "T2005:000:00:03");
+    EXPECT_EQ(run->state(), PollState::Idle);
+    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_TRUE(story().empty());
+    EXPECT_EQ(recorder.errorText, "");
+    EXPECT_EQ(run->records().newDumpTime, (std::array<CalTime, kUnitSlots>{}));
+}
+
+// The run has already ended and told its books; a unit that stops echoing the clock characters
+// must not make it end a second time.
+TEST_F(PollRunTest, SilentUnitInAManualClockSettingDoesNotEndTheRunAgain) {
+    startAndEnd("ab");
+    const std::string errorText = recorder.errorText;
+    run->setCurrentTime();
+    play(Join({TimeAnswer("2005:000:00:03"), Repeat(Answer("x"), 3)}));
+
+    for (int fired = 0; fired < 3 && timers.isActive(kResponse); ++fired)
+        fire(kResponse);
+
+    EXPECT_EQ(recorder.errorText, errorText);
+    EXPECT_EQ(story(), (std::vector<std::string>{"status Ready", "ended"}));
+    EXPECT_EQ(run->state(), PollState::Idle);
+}
+
+// A loopback plug echoes every letter: one message box per letter, then the end of the test.
+TEST_F(PollRunTest, LoopbackTestShowsEachEchoUpToLetterP) {
+    startAndEnd("");
+    run->loopbackTest();
+    EXPECT_EQ(serial.written, "a");
+    EXPECT_EQ(run->state(), PollState::Loopback);
+    EXPECT_EQ(timers.periods, WaitingForEcho());
+
+    for (char letter = 'a'; letter <= 'p'; ++letter)
+        play(Answer(std::string(1, letter)));
+
+    const std::vector<std::string> boxes = events.starting("box ");
+    ASSERT_EQ(boxes.size(), 16U);
+    EXPECT_EQ(boxes.front(), "box Sent:   a\r\nEcho:   a");
+    EXPECT_EQ(boxes.back(), "box Sent:   p\r\nEcho:   p");
+    EXPECT_EQ(serial.written, "abcdefghijklmnop");
+    EXPECT_EQ(run->state(), PollState::Idle);
+    EXPECT_EQ(storyEnd(2), (std::vector<std::string>{"status Ready", "ended"}));
+    EXPECT_TRUE(timers.periods.empty());
+}
+
+TEST_F(PollRunTest, LoopbackLetterWithoutEchoIsPassedBy) {
+    startAndEnd("");
+    run->loopbackTest();
+    fire(kResponse);
+    play(Answer("b"));
+
+    EXPECT_EQ(serial.written, "abc");
+    EXPECT_EQ(events.starting("box "), (std::vector<std::string>{"box Sent:   b\r\nEcho:   b"}));
+}
+
+// Text that no conversation consumes keeps only a recent tail, which is all the loopback test
+// can show of it.
+TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
+    startAndEnd("");
+    const std::string noise(SerialPort::kReadBufferSize, '#');
+    play(Join({Repeat(Read(noise), 200), Fire(kQuiet)}));
+    run->loopbackTest();
+    play(Answer("a"));
+
+    const std::vector<std::string> boxes = events.starting("box ");
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_LE(boxes[0].size(),
+              std::string("box Sent:   a\r\nEcho:   a").size() + 2 * kMaxAnswerText);
+    EXPECT_EQ(boxes[0].back(), 'a');
 }
 
 } // namespace
+} // namespace valdex

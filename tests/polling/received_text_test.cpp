@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ struct SummaryCase {
     const char* found;
     const char* known;
     const char* message; // empty: no report
-    int image;
+    std::optional<Severity> severity;
 };
 
 class UnitsSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
@@ -158,16 +159,17 @@ TEST_P(UnitsSummaryTest, ComparesWithThePreviousRun) {
     const UnitsSummary summary = SummariseUnits(found, c.known, static_cast<int>(found.size()));
     EXPECT_EQ(summary.differs, *c.message != '\0');
     EXPECT_EQ(summary.message, c.message);
-    EXPECT_EQ(summary.image, c.image);
+    EXPECT_EQ(summary.severity, c.severity);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitsSummaryTest,
-    ::testing::Values(SummaryCase{"ab", "abc", "Some Units Couldn't Be Found\r\n", 5},
-                      SummaryCase{"abd", "abc", "Units ID Changed\r\n", 4},
-                      SummaryCase{"abcd", "abc", "New Units Found\r\n", 4},
-                      SummaryCase{"", "abc", "No Units Found\r\n", -1},
-                      SummaryCase{"abc", "abc", "", -1}, SummaryCase{"", "", "", -1}));
+    ::testing::Values(SummaryCase{"ab", "abc", "Some Units Couldn't Be Found\r\n", Severity::Error},
+                      SummaryCase{"abd", "abc", "Units ID Changed\r\n", Severity::Warning},
+                      SummaryCase{"abcd", "abc", "New Units Found\r\n", Severity::Warning},
+                      SummaryCase{"", "abc", "No Units Found\r\n", std::nullopt},
+                      SummaryCase{"abc", "abc", "", std::nullopt},
+                      SummaryCase{"", "", "", std::nullopt}));
 
 } // namespace
 } // namespace valdex

@@ -7,6 +7,8 @@ from dataclasses import dataclass
 from soak_files import labelled_hour
 from soak_model import hour_of, show_hour, show_hours
 
+CLEAN_ROUNDS = ("clean", "final clean round")
+
 
 @dataclass
 class Violation:
@@ -37,6 +39,10 @@ class Ledger:
         self.units = {unit.letter: unit for unit in units}
         self.saved = {letter: Counter() for letter in self.units}  # hour: times saved
         self.passed_over = {letter: set() for letter in self.units}
+        # Hours a unit dropped (it keeps only its latest HOURS_KEPT) while every run that could
+        # have taken them had a fault injected: gone on the unit, not lost by valdex4.
+        self.forgotten = {letter: set() for letter in self.units}
+        self.clean_round_hours = []  # the hour of each round that ran without a fault
         self.last_hour = None  # the hour of the latest round; units held all hours before it
         self.torn_files = 0
         self.wrong_lines = 0
@@ -47,6 +53,12 @@ class Ledger:
 
     def see_round(self, seen):
         self.last_hour = hour_of(seen.now)
+        if seen.fault in CLEAN_ROUNDS:
+            self.clean_round_hours.append(self.last_hour)
+
+    def held_in_a_clean_round(self, letter, hour):
+        return any(hour in self.units[letter].held(round_hour)
+                   for round_hour in self.clean_round_hours)
 
     def record_torn(self, seen, name, fault):
         self.torn_files += 1
@@ -93,6 +105,11 @@ class Ledger:
         Any the runs have not saved by the time it moves past them are lost."""
         unsaved = [hour for hour in range(max(old_hour, self.units[letter].start), new_hour)
                    if not self.saved[letter][hour]]
+        held_now = self.units[letter].held(hour_of(seen.now))
+        forgotten = [hour for hour in unsaved if hour not in held_now and
+                     not self.held_in_a_clean_round(letter, hour)]
+        self.forgotten[letter].update(forgotten)
+        unsaved = [hour for hour in unsaved if hour not in forgotten]
         if unsaved:
             self.passed_over[letter].update(unsaved)
             self.add(seen, letter, "lost",
@@ -121,7 +138,11 @@ class Ledger:
                    if self.saved[letter][hour])
 
     def lost_hours(self, letter):
-        return [hour for hour in self.held_ever(letter) if not self.saved[letter][hour]]
+        return [hour for hour in self.held_ever(letter)
+                if not self.saved[letter][hour] and hour not in self.forgotten[letter]]
+
+    def forgotten_total(self):
+        return sum(len(hours) for hours in self.forgotten.values())
 
     def lost_total(self):
         return sum(len(self.lost_hours(letter)) for letter in self.units)

@@ -58,4 +58,69 @@ void FakeTimers::fire(int id) {
         onTimeout(id);
 }
 
+namespace {
+
+const char* SeverityWord(Severity severity) {
+    switch (severity) {
+    case Severity::Information:
+        return "info";
+    case Severity::Warning:
+        return "warning";
+    case Severity::Error:
+        return "error";
+    }
+    return "?";
+}
+
+} // namespace
+
+void RecordingPollEvents::unitFound(char letter) {
+    events.push_back(std::string("found ") + letter);
+}
+
+void RecordingPollEvents::unitMessage(char letter, const std::string& text, Severity severity,
+                                      bool expand) {
+    events.push_back(std::string("unit ") + letter + " " + SeverityWord(severity) +
+                     (expand ? "! " : " ") + text);
+}
+
+void RecordingPollEvents::runMessage(const std::string& text, Severity severity) {
+    events.push_back(std::string("run ") + SeverityWord(severity) + " " + text);
+}
+
+void RecordingPollEvents::statusChanged(const std::string& text) {
+    events.push_back("status " + text);
+}
+
+void RecordingPollEvents::progressChanged(int value) {
+    events.push_back("progress " + std::to_string(value));
+}
+
+void RecordingPollEvents::traceAppended(const std::string& text) {
+    events.push_back("trace " + text);
+    trace += text;
+}
+
+void RecordingPollEvents::messageBox(const std::string& text) {
+    events.push_back("box " + text);
+}
+
+void RecordingPollEvents::runEnded(bool portOpen) {
+    events.push_back(portOpen ? "ended" : "ended port-failed");
+}
+
+void RecordingPollEvents::quit() {
+    events.push_back("quit");
+    ++quits;
+}
+
+std::vector<std::string> RecordingPollEvents::starting(const std::string& prefix) const {
+    std::vector<std::string> matching;
+    for (const std::string& event : events) {
+        if (event.compare(0, prefix.size(), prefix) == 0)
+            matching.push_back(event);
+    }
+    return matching;
+}
+
 } // namespace valdex::test

@@ -4,6 +4,8 @@
 #include "platform/message_boxes.h"
 #include "platform/serial_port.h"
 #include "platform/timers.h"
+#include "polling/poll_events.h"
+#include "polling/run_recorder.h"
 
 #include <deque>
 #include <map>
@@ -64,6 +66,47 @@ class FakeTimers final : public Timers {
     void fire(int id);
 
     std::map<int, int> periods; // running timers and their periods
+};
+
+// Every event in the order it came, one line each, so a test compares the whole story at once:
+// "found a", "unit a info Time Synchronized(error=0 min)", "unit a error! NO ANSWER" (the "!"
+// marks an expanded unit), "run warning New Units Found\r\n", "status Ready", "progress 3",
+// "trace <text>", "box <text>", "ended", "ended port-failed", "quit".
+class RecordingPollEvents final : public PollEvents {
+  public:
+    void unitFound(char letter) override;
+    void unitMessage(char letter, const std::string& text, Severity severity, bool expand) override;
+    void runMessage(const std::string& text, Severity severity) override;
+    void statusChanged(const std::string& text) override;
+    void progressChanged(int value) override;
+    void traceAppended(const std::string& text) override;
+    void messageBox(const std::string& text) override;
+    void runEnded(bool portOpen) override;
+    void quit() override;
+
+    // The events whose line starts with prefix (such as "unit " or "box ").
+    std::vector<std::string> starting(const std::string& prefix) const;
+
+    std::vector<std::string> events;
+    std::string trace; // all trace text, joined
+    int quits = 0;
+};
+
+// The run's books kept in memory: the log and error text as strings, each dump recorded and
+// answered with `keepResult`.
+class RecordingRunRecorder final : public RunRecorder {
+  public:
+    void logText(const std::string& text) override { log += text; }
+    void addErrorText(const std::string& text) override { errorText += text; }
+    bool keepDump(char letter, const std::string& dumpText) override {
+        dumps.push_back(std::string(1, letter) + ":" + dumpText);
+        return keepResult;
+    }
+
+    std::string log;
+    std::string errorText;
+    std::vector<std::string> dumps; // "a:<dump text>"
+    bool keepResult = true;
 };
 
 } // namespace valdex::test

@@ -15,17 +15,21 @@ namespace valdex::test {
 // the window goes (and runs its exit steps) while the working folder still exists.
 class MainDlgTest : public ::testing::Test {
   protected:
-    // A window on a fresh serial line and timers; serial and timers point at them while it lives.
+    // A window on a fresh serial line and timers; serial, timers and traceTimers point at them
+    // while it lives.
     std::unique_ptr<CMainDlg> makeDialog(const std::string& commandLine = "") {
         MainDlgServices services;
         services.clock = &clock;
         services.messages = &messages;
         auto serialPort = std::make_unique<FakeSerialPort>();
-        auto fakeTimers = std::make_unique<FakeTimers>();
+        auto collectionTimers = std::make_unique<FakeTimers>();
+        auto paneTimers = std::make_unique<FakeTimers>();
         serial = serialPort.get();
-        timers = fakeTimers.get();
+        timers = collectionTimers.get();
+        traceTimers = paneTimers.get();
         services.serial = std::move(serialPort);
-        services.timers = std::move(fakeTimers);
+        services.timers = std::move(collectionTimers);
+        services.traceTimers = std::move(paneTimers);
         return std::make_unique<CMainDlg>(std::move(services), commandLine);
     }
 
@@ -33,7 +37,10 @@ class MainDlgTest : public ::testing::Test {
     FakeClock clock;
     RecordingMessageBoxes messages;
     FakeSerialPort* serial = nullptr;
+    // The collection's timers: response, quiet, deadline and auto-exit.
     FakeTimers* timers = nullptr;
+    // The trace pane's refresh timer.
+    FakeTimers* traceTimers = nullptr;
 };
 
 } // namespace valdex::test

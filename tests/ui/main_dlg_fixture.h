@@ -1,5 +1,7 @@
 #pragma once
 
+#include "polling/poll_run.h"
+#include "polling/poll_state.h"
 #include "tests/support/config_file_text.h"
 #include "tests/support/main_dlg_test.h"
 
@@ -17,13 +19,22 @@ class MainDlgFixture : public MainDlgTest {
         WriteTextFile("valdex4.ini", configText);
         dialog = makeDialog();
         ASSERT_TRUE(dialog->OnInitDialog());
-        dialog->EndPollRun();
+        ASSERT_NO_FATAL_FAILURE(finishPollRun());
         serial->written.clear();
         serial->openCalls.clear();
         serial->lastLine.clear();
         serial->lastHandshaking = -1;
         timers->periods.clear();
     }
+
+    // No unit answers: every response time-out calls the next letter, until the last ends the run.
+    void finishPollRun() {
+        for (int call = 0; call < 64 && pollState() != PollState::Idle; ++call)
+            timers->fire(PollRun::kResponseTimer);
+        ASSERT_EQ(pollState(), PollState::Idle);
+    }
+
+    PollState pollState() const { return dialog->collector().pollRun().state(); }
 
     std::unique_ptr<CMainDlg> dialog;
 };

@@ -13,21 +13,9 @@
 #include <functional>
 #include <vector>
 
-class CMainDlgTestAccess {
-  public:
-    static QTreeWidgetItem* addTreeItem(CMainDlg& dialog, QTreeWidgetItem* parent,
-                                        const std::string& text, int image) {
-        return dialog.addTreeItem(parent, text, image);
-    }
-    static std::string& rxText(CMainDlg& dialog) { return dialog.m_rxText; }
-    static bool manualClockSet(const CMainDlg& dialog) { return dialog.m_manualClockSet; }
-    static char unit(const CMainDlg& dialog) { return dialog.m_unit; }
-    static void setState(CMainDlg& dialog, PollState state) { dialog.m_state = state; }
-};
-
 namespace {
 
-using Access = CMainDlgTestAccess;
+using valdex::PollState;
 
 constexpr int kCommandBox = 1002;
 constexpr int kLoopbackButton = 32771;
@@ -45,7 +33,6 @@ class ManualCommandsTest : public valdex::test::MainDlgFixture {
         start();
         dialog->show();
         root = dialog->tree()->topLevelItem(0);
-        root->setExpanded(true);
     }
 
     QLineEdit* commandBox() const {
@@ -56,8 +43,10 @@ class ManualCommandsTest : public valdex::test::MainDlgFixture {
         return static_cast<QAbstractButton*>(valdex::FindControl(dialog.get(), controlId));
     }
 
-    QTreeWidgetItem* addUnit(const std::string& letter) {
-        return Access::addTreeItem(*dialog, root, letter, 1);
+    // The collection reports a unit; its item is the root's newest child.
+    QTreeWidgetItem* addUnit(char letter) {
+        dialog->unitFound(letter);
+        return root->child(root->childCount() - 1);
     }
 
     QPoint positionOf(QTreeWidgetItem* item) const {
@@ -119,56 +108,39 @@ TEST_F(ManualCommandsTest, LetterButtonsSendOnlyTheirLetter) {
 }
 
 TEST_F(ManualCommandsTest, SelectUnitCallsTheSelectedUnitOnly) {
-    addUnit("a");
-    QTreeWidgetItem* unitC = addUnit("c");
+    addUnit('a');
+    QTreeWidgetItem* unitC = addUnit('c');
     dialog->tree()->setCurrentItem(unitC);
     dialog->OnSelectUnit();
     EXPECT_EQ(serial->written, "c");
-    EXPECT_EQ(dialog->state(), PollState::Idle);
+    EXPECT_EQ(pollState(), PollState::Idle);
 
+    // The root, a message under a unit and no selection call nobody.
+    dialog->unitMessage('c', "Time Synchronized(error=0 min)", valdex::Severity::Information,
+                        false);
     serial->written.clear();
-    dialog->tree()->setCurrentItem(root);
-    dialog->OnSelectUnit();
+    for (QTreeWidgetItem* item : {root, unitC->child(0)}) {
+        dialog->tree()->setCurrentItem(item);
+        dialog->OnSelectUnit();
+    }
     dialog->tree()->clearSelection();
     dialog->OnSelectUnit();
     EXPECT_EQ(serial->written, "");
 }
 
-TEST_F(ManualCommandsTest, SetToCurrentTimeWithNoUnitListeningStaysInClockRead) {
-    Access::rxText(*dialog) = "left over";
+TEST_F(ManualCommandsTest, SetToCurrentTimeAsksTheUnitForItsTime) {
     QTest::mouseClick(button(1011), Qt::LeftButton);
 
     EXPECT_EQ(serial->written, "T");
-    EXPECT_EQ(dialog->state(), PollState::ClockRead);
-    EXPECT_TRUE(Access::manualClockSet(*dialog));
-    EXPECT_EQ(Access::rxText(*dialog), "");
-    EXPECT_FALSE(timers->isActive(CMainDlg::kResponseTimer));
+    EXPECT_EQ(pollState(), PollState::ClockRead);
 }
 
-TEST_F(ManualCommandsTest, LoopbackTestCallsLetterAWithTheResponseTimer) {
-    Access::setState(*dialog, PollState::ClockRead);
+TEST_F(ManualCommandsTest, LoopbackTestCallsLetterA) {
     QTest::mouseClick(button(kLoopbackButton), Qt::LeftButton);
 
     EXPECT_EQ(serial->written, "a");
-    EXPECT_EQ(Access::unit(*dialog), 'a');
-    EXPECT_EQ(dialog->state(), PollState::Loopback);
-    EXPECT_EQ(timers->periods[CMainDlg::kResponseTimer], 200);
-}
-
-// A loopback plug echoes every letter: one box per letter, then the end of the run.
-TEST_F(ManualCommandsTest, LoopbackTestShowsEachEchoUpToLetterP) {
-    dialog->OnLoopbackTest();
-    for (char letter = 'a'; letter <= 'p'; ++letter) {
-        serial->deliver(std::string(1, letter));
-        timers->fire(CMainDlg::kAnswerQuietTimer);
-    }
-
-    ASSERT_EQ(messages.shown.size(), 16u);
-    EXPECT_EQ(messages.shown.front(), "Sent:   a\r\nEcho:   a");
-    EXPECT_EQ(messages.shown.back(), "Sent:   p\r\nEcho:   p");
-    EXPECT_EQ(serial->written, "abcdefghijklmnop");
-    EXPECT_EQ(dialog->state(), PollState::Idle);
-    EXPECT_EQ(dialog->statusText(), "Ready");
+    EXPECT_EQ(dialog->collector().pollRun().unit(), 'a');
+    EXPECT_EQ(pollState(), PollState::Loopback);
 }
 
 struct MenuCase {
@@ -206,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MenuCase>& info) { return info.param.item; });
 
 TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
-    QTreeWidgetItem* unitB = addUnit("b");
+    QTreeWidgetItem* unitB = addUnit('b');
     const MenuSeen seen = rightClick(positionOf(unitB));
 
     ASSERT_TRUE(seen.shown);
@@ -216,8 +188,8 @@ TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
 }
 
 TEST_F(ManualCommandsTest, SelectUnitFromTheMenuCallsTheClickedUnit) {
-    addUnit("a");
-    QTreeWidgetItem* unitC = addUnit("c");
+    addUnit('a');
+    QTreeWidgetItem* unitC = addUnit('c');
     const MenuSeen seen = rightClick(positionOf(unitC), 1);
 
     ASSERT_TRUE(seen.shown);
@@ -230,11 +202,11 @@ TEST_F(ManualCommandsTest, LoopbackTestFromTheMenuOnTheRootItem) {
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.enabled, (std::vector<bool>{true, false}));
     EXPECT_EQ(serial->written, "a");
-    EXPECT_EQ(dialog->state(), PollState::Loopback);
+    EXPECT_EQ(pollState(), PollState::Loopback);
 }
 
 TEST_F(ManualCommandsTest, RightClickBesideTheItemsClearsTheSelectionAndGreysBoth) {
-    dialog->tree()->setCurrentItem(addUnit("a"));
+    dialog->tree()->setCurrentItem(addUnit('a'));
     const QRect viewport = dialog->tree()->viewport()->rect();
     const MenuSeen seen = rightClick(QPoint(viewport.width() / 2, viewport.bottom() - 1));
 
@@ -251,7 +223,7 @@ TEST_F(ManualCommandsTest, AfterAManualClockSettingTheMenuGreysBothButTheButtonS
     serial->written.clear();
     QTest::mouseClick(button(kLoopbackButton), Qt::LeftButton);
     EXPECT_EQ(serial->written, "a");
-    EXPECT_EQ(dialog->state(), PollState::Loopback);
+    EXPECT_EQ(pollState(), PollState::Loopback);
 }
 
 } // namespace

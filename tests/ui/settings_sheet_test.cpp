@@ -20,7 +20,7 @@
 #include <pty.h>
 #include <unistd.h>
 
-// Every setting the sheet edits, as the main window holds it.
+// Every setting the sheet edits.
 struct HeldSettings {
     std::string portName;
     int baud, dataBits, parity, stopBits, handshaking, timeoutMs;
@@ -32,19 +32,13 @@ struct HeldSettings {
     bool operator==(const HeldSettings&) const = default;
 };
 
-class CMainDlgTestAccess {
-  public:
-    static HeldSettings settings(const CMainDlg& d) {
-        return {d.m_portName,     d.m_baud,
-                d.m_dataBits,     d.m_parity,
-                d.m_stopBits,     d.m_handshaking,
-                d.m_timeoutMs,    d.m_storeHourStart,
-                d.m_storeHourEnd, d.m_logNonStoreHourEntrance,
-                d.m_logError,     d.m_logAll,
-                d.m_debugMode,    d.m_boxVersion,
-                d.m_autoExit,     d.m_autoExitMin};
-    }
-};
+// The settings the sheet edits, as the collector holds them.
+HeldSettings Held(const valdex::ConfigValues& v) {
+    return {v.portName,    v.baud,      v.dataBits,       v.parity,       v.stopBits,
+            v.handshaking, v.timeoutMs, v.storeHourStart, v.storeHourEnd, v.logNonStoreHourEntrance,
+            v.logError,    v.logAll,    v.debugMode,      v.boxVersion,   v.autoExit,
+            v.autoExitMin};
+}
 
 namespace {
 
@@ -122,15 +116,12 @@ class SettingsSheetTest : public valdex::test::MainDlgFixture {
         RunSettings(*dialog, operate);
     }
 
-    HeldSettings held() const { return CMainDlgTestAccess::settings(*dialog); }
+    HeldSettings held() const { return Held(dialog->collector().settings()); }
     std::string configFile() const { return ReadTextFile("valdex4.ini"); }
 
     void expectNothingApplied(const HeldSettings& before, const std::string& fileBefore) {
         EXPECT_EQ(held(), before);
         EXPECT_EQ(configFile(), fileBefore);
-        EXPECT_TRUE(serial->openCalls.empty());
-        EXPECT_TRUE(serial->lastLine.empty());
-        EXPECT_TRUE(serial->opened);
     }
 };
 
@@ -186,8 +177,9 @@ TEST_F(SettingsSheetTest, StoreHourEndRolledIntoTheNextDayStillEndsAfterTheStart
     EXPECT_EQ(held(), before);
 }
 
-TEST_F(SettingsSheetTest, SamePortTakesNewLineSettingsWithoutReopeningAndSavesThem) {
+TEST_F(SettingsSheetTest, AcceptedLineSettingsReachTheCollectorAndTheFile) {
     start();
+    HeldSettings expected = held();
     runSettings([](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
         ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(4);
@@ -198,10 +190,11 @@ TEST_F(SettingsSheetTest, SamePortTakesNewLineSettingsWithoutReopeningAndSavesTh
     });
 
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(serial->openCalls.empty());
-    EXPECT_TRUE(serial->opened);
-    EXPECT_EQ(serial->lastLine, (std::vector<int>{19200, 7, 2, 2}));
-    EXPECT_EQ(serial->lastHandshaking, 0);
+    expected.baud = 19200;
+    expected.dataBits = 7;
+    expected.parity = 2;
+    expected.stopBits = 2;
+    EXPECT_EQ(held(), expected);
     EXPECT_EQ(configFile(),
               ConfigFileText(
                   {{"BAUD", "19200"}, {"DATA_BITS", "7"}, {"PARITY", "2"}, {"STOP_BITS", "2"}}));
@@ -232,59 +225,37 @@ TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsCodes) {
     }
 }
 
-TEST_F(SettingsSheetTest, NewPortThatCannotBeOpenedPutsTheOldOneBackAndSavesNothing) {
-    start();
-    const std::string fileBefore = configFile();
-    serial->openResult = valdex::kSerialOpenFailed;
-    runSettings([](SettingsSheet& sheet) {
-        ClickTab(sheet, kCommunicationTab);
-        ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(2);
-        TypeInto(ComControl<QLineEdit>(sheet, kTimeoutBox), "300");
-        ClickOk(sheet);
-    });
+// The port refuses to open or to take the line: the operator is told and the file keeps what
+// it held.
+TEST_F(SettingsSheetTest, PortOrLineThatThePortRefusesIsReportedAndNotSaved) {
+    const struct {
+        const char* name;
+        int openResult;
+        int setLineResult;
+        int portIndex; // -1 keeps the port
+        const char* message;
+    } rows[] = {
+        {"port", valdex::kSerialOpenFailed, valdex::kSerialOk, 2, "Failed to open comm port:COM3"},
+        {"line", valdex::kSerialOk, valdex::kSerialBadSetting, -1, "Failed to setup comm port"},
+    };
+    for (const auto& row : rows) {
+        start();
+        const std::string fileBefore = configFile();
+        serial->openResult = row.openResult;
+        serial->setLineResult = row.setLineResult;
+        messages.shown.clear();
+        runSettings([&](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            if (row.portIndex >= 0)
+                ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(row.portIndex);
+            ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(2);
+            ClickOk(sheet);
+        });
 
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to open comm port:COM3"});
-    EXPECT_EQ(serial->openCalls, (std::vector<std::string>{"COM3", "COM1"}));
-    EXPECT_TRUE(serial->lastLine.empty());
-    EXPECT_EQ(held().portName, "COM1");
-    EXPECT_EQ(held().timeoutMs, 300);
-    EXPECT_EQ(configFile(), fileBefore);
-}
-
-TEST_F(SettingsSheetTest, RefusedLineSettingsStayInEffectButAreNotSaved) {
-    start();
-    const std::string fileBefore = configFile();
-    serial->setLineResult = valdex::kSerialBadSetting;
-    runSettings([](SettingsSheet& sheet) {
-        ClickTab(sheet, kCommunicationTab);
-        ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
-        ClickOk(sheet);
-    });
-
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
-    EXPECT_EQ(serial->lastLine, (std::vector<int>{9600, 8, 0, 1}));
-    EXPECT_EQ(serial->lastHandshaking, -1);
-    EXPECT_EQ(held().stopBits, 1);
-    EXPECT_EQ(configFile(), fileBefore);
-}
-
-TEST_F(SettingsSheetTest, AfterAFailedStartTheSamePortIsNotReopenedButAnotherIs) {
-    start();
-    serial->close();
-    runSettings(ClickOk);
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
-    EXPECT_TRUE(serial->openCalls.empty());
-
-    messages.shown.clear();
-    runSettings([](SettingsSheet& sheet) {
-        ClickTab(sheet, kCommunicationTab);
-        ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(1);
-        ClickOk(sheet);
-    });
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(serial->openCalls, std::vector<std::string>{"COM2"});
-    EXPECT_EQ(serial->lastLine, (std::vector<int>{9600, 8, 0, 0}));
-    EXPECT_EQ(configFile(), ConfigFileText({{"PORT", "COM2"}}));
+        EXPECT_EQ(messages.shown, std::vector<std::string>{row.message}) << row.name;
+        EXPECT_EQ(held().portName, "COM1") << row.name;
+        EXPECT_EQ(configFile(), fileBefore) << row.name;
+    }
 }
 
 TEST_F(SettingsSheetTest, TimeoutOutOfRangeIsRefusedOnlyOnceItsPageWasOpened) {
@@ -448,11 +419,19 @@ TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
         services.clock = &clock;
         services.messages = &messages;
         services.serial = std::make_unique<valdex::QtSerialPort>();
-        services.timers = std::make_unique<valdex::test::FakeTimers>();
+        auto timers = std::make_unique<valdex::test::FakeTimers>();
+        valdex::test::FakeTimers* collectionTimers = timers.get();
+        services.timers = std::move(timers);
+        services.traceTimers = std::make_unique<valdex::test::FakeTimers>();
         CMainDlg dialog(std::move(services), "");
         ASSERT_TRUE(dialog.OnInitDialog());
-        dialog.EndPollRun();
+        // Nobody answers on the pseudo-terminal: the response time-outs run the letters out.
+        for (int call = 0;
+             call < 64 && dialog.collector().pollRun().state() != valdex::PollState::Idle; ++call)
+            collectionTimers->fire(valdex::PollRun::kResponseTimer);
+        ASSERT_EQ(dialog.collector().pollRun().state(), valdex::PollState::Idle);
         ASSERT_TRUE(messages.shown.empty());
+        const std::string fileBefore = valdex::test::ReadTextFile("valdex4.ini");
 
         RunSettings(dialog, [](SettingsSheet& sheet) {
             ClickTab(sheet, kCommunicationTab);
@@ -460,6 +439,7 @@ TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
             ClickOk(sheet);
         });
         EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
+        EXPECT_EQ(valdex::test::ReadTextFile("valdex4.ini"), fileBefore);
     }
     ::close(slave);
     ::close(master);

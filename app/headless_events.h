@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/stderr_message_boxes.h"
+#include "polling/poll_events.h"
+
+namespace valdex {
+
+// The presentation of an unattended run without a display: the message boxes go to standard
+// error, a quit ends the event loop, and the rest, which only a window would show, is dropped.
+class HeadlessEvents final : public PollEvents {
+  public:
+    void unitFound(char) override {}
+    void unitMessage(char, const std::string&, Severity, bool) override {}
+    void runMessage(const std::string&, Severity) override {}
+    void statusChanged(const std::string&) override {}
+    void progressChanged(int) override {}
+    void traceAppended(const std::string&) override {}
+    void messageBox(const std::string& text) override { m_messages.show(text); }
+    void runEnded(bool) override {}
+    void quit() override;
+
+  private:
+    StderrMessageBoxes m_messages;
+};
+
+} // namespace valdex

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "config/config_values.h"
+#include "counts/dump_correction.h"
+#include "platform/clock.h"
+#include "platform/exclusive_file.h"
+#include "platform/serial_port.h"
+#include "platform/timers.h"
+#include "polling/poll_events.h"
+#include "polling/poll_run.h"
+#include "polling/run_recorder.h"
+
+#include <array>
+#include <string>
+
+namespace valdex {
+
+// One whole run of the program, without any window: the settings and records of the
+// configuration file, the poll run, each dump's correction and data file, the activity log and
+// the error text. Its start steps read the configuration and start the poll run; its exit steps,
+// run as it is destroyed, close the port, write the error file and the run records and close
+// the log. What happens is told to the events it is given.
+class Collector final : public RunRecorder {
+  public:
+    static constexpr int kAutoExitTimer = 888;
+
+    struct Services {
+        SerialPort& serial;
+        Timers& timers;
+        const Clock& clock;
+        PollEvents& events;
+    };
+
+    // arg2: the second command-line word (see PollRun).
+    Collector(Services services, std::string arg2);
+    ~Collector() override;
+    Collector(const Collector&) = delete;
+    Collector& operator=(const Collector&) = delete;
+
+    // Reads the configuration and starts the poll run. Returns false when the configuration
+    // could not be read; the caller then ends the program without the exit steps.
+    bool start();
+
+    // Settings chosen by the operator: checked, applied to the open port and saved. A port or
+    // line that cannot be set up is refused with a message, as are store hours that end before
+    // they start.
+    void applySettings(const ConfigValues& chosen);
+
+    // The conversation, for the manual commands and the state the window shows.
+    PollRun& pollRun() { return m_pollRun; }
+    const PollRun& pollRun() const { return m_pollRun; }
+
+    const ConfigValues& settings() const { return m_settings; }
+    const std::string& errorText() const { return m_errorText; }
+    const std::string& arg2() const { return m_arg2; }
+    // The poll run could not start: the port could not be opened or set up.
+    bool portFailed() const { return m_portFailed; }
+
+    // Configuration file
+    bool ReadConfigFile();
+    void SaveSettingsToConfig();
+    void SaveRunToConfig();
+    // Activity log and error file
+    bool OpenActivityLog();
+    void LogText(const std::string& text);
+    void WriteErrorFile();
+    // Dump correction and unit data files
+    DumpStatus CorrectDump(const std::string& dumpText, std::string& output);
+    // Returns whether the unit's file now holds the text.
+    bool SaveUnitData(char letter, const std::string& text);
+
+    // RunRecorder
+    void logText(const std::string& text) override { LogText(text); }
+    void addErrorText(const std::string& text) override { m_errorText += text; }
+    bool keepDump(char letter, const std::string& dumpText) override;
+
+  private:
+    void onTimer(int id);
+    void reportPortFailure();
+    void startAutoExitTimer();
+    void saveConfigText(const std::string& text);
+    // The computer's date, which places the labels of a dump in their years.
+    Today today() const;
+
+    SerialPort& m_serial;
+    Timers& m_timers;
+    const Clock& m_clock;
+    PollEvents& m_events;
+    const std::string m_arg2;
+    ConfigValues m_settings;
+    // Per unit: the last-dump time read from the configuration file.
+    std::array<CalTime, kUnitSlots> m_lastDumpTime{};
+    std::string m_errorText;
+    AppendOnlyFile m_logFile;
+    // log.all could not be opened; it is not tried again on every received piece.
+    bool m_logUnavailable = false;
+    bool m_portFailed = false;
+    PollRun m_pollRun;
+};
+
+} // namespace valdex

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "config/config_values.h"
+#include "platform/clock.h"
+#include "platform/serial_port.h"
+#include "platform/timers.h"
+#include "polling/answer.h"
+#include "polling/poll_events.h"
+#include "polling/poll_state.h"
+#include "polling/received_text.h"
+#include "polling/run_recorder.h"
+#include "polling/run_records.h"
+
+#include <string>
+
+namespace valdex {
+
+// The conversation on the line: calls each letter, reads and sets each found unit's clock, asks
+// for its dump and hands the dump to the recorder; gives up on units that stop answering. It
+// drives the port and timers it is given and tells its events what happened.
+class PollRun {
+  public:
+    static constexpr int kResponseTimer = 1000;
+    // The line has been quiet long enough for what arrived to count as one answer.
+    static constexpr int kAnswerQuietTimer = 1001;
+    // The overall deadline of the letter being called or of the found unit's conversation.
+    static constexpr int kDeadlineTimer = 1002;
+
+    struct Services {
+        SerialPort& serial;
+        Timers& timers;
+        const Clock& clock;
+        PollEvents& events;
+        RunRecorder& recorder;
+    };
+
+    // settings: the port, line, time-out and the units known from the previous run, as the
+    // owner holds them now. arg2: the second command-line word; "2" dumps without correction,
+    // any word ends the program after the run.
+    PollRun(Services services, const ConfigValues& settings, std::string arg2);
+
+    // Opens and sets up the port and calls unit a. Returns false when the port could not be
+    // opened or set up; lastPortError() then says why.
+    bool StartPollRun();
+    void OnSerialEvent(unsigned events);
+    // The response, quiet and deadline timers.
+    void OnTimer(int id);
+    void EndPollRun();
+    // Compares the unit's time text with the PC's clock; true when within tolerance.
+    bool ClockCheck(const std::string& unitTimeText);
+
+    // Manual commands: bytes written as they stand, the current time set on the unit that
+    // answers "T", and the loopback test of unit a.
+    void sendText(const std::string& text);
+    void setCurrentTime();
+    void loopbackTest();
+
+    PollState state() const { return m_state; }
+    const RunRecords& records() const { return m_records; }
+    std::string lastPortError() const { return m_serial.lastError(); }
+    char unit() const { return m_unit; }
+
+  private:
+    void writeByte(char byte);
+    void callLetter();
+    void callNextLetter();
+    void onLineQuiet();
+    void discardAnswer();
+    bool handleAnswer(const Answer& answer);
+    bool inUnitConversation() const;
+    void onUnitEcho();
+    void readUnitClock();
+    void sendNextClockCharacter();
+    bool finishClockSetting();
+    void finishDump();
+    void showLoopbackEcho();
+    void abandonUnit();
+    void reportUnitError(const std::string& message);
+    void onDeadline();
+    void onPortLost(const std::string& portName);
+
+    SerialPort& m_serial;
+    Timers& m_timers;
+    const Clock& m_clock;
+    PollEvents& m_events;
+    RunRecorder& m_recorder;
+    const ConfigValues& m_settings;
+    const std::string m_arg2;
+    RunRecords m_records;
+
+    PollState m_state = PollState::Idle;
+    bool m_pollRunEnded = false;
+    char m_unit = kFirstUnit;
+    int m_retriesLeft = 3;
+    bool m_manualClockSet = false;
+    bool m_clockOk = false;
+    int m_clockErrorMin = 0;
+    int m_maxClockErrorMin = 5;
+    std::string m_clockSetText;
+    int m_clockSetPos = 0;
+    // Everything received since the last command of the conversation.
+    std::string m_rxText;
+    // Received bytes become text the same way whatever reads they came in.
+    ReceivedTextCleaner m_rxCleaner;
+    // The answer arriving now, complete once the line falls quiet.
+    Answer m_answer;
+};
+
+} // namespace valdex

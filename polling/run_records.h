@@ -1,0 +1,25 @@
+#pragma once
+
+#include "config/unit_letters.h"
+#include "platform/clock.h"
+
+#include <array>
+#include <string>
+
+namespace valdex {
+
+// What one poll run found, for the run records written at exit.
+struct RunRecords {
+    int unitCount = 0;
+    std::string unitsFound; // letters in the order they answered
+    // Per unit: it answered its call in this run.
+    std::array<bool, kUnitSlots> unitDone{};
+    // Per unit: its dump was received and saved in this run. Only these units get a new
+    // last-dump time at exit, so hours whose counts were never saved are collected again.
+    std::array<bool, kUnitSlots> unitDumped{};
+    // Per unit: the PC time at which its clock was read, its next last-dump time.
+    std::array<CalTime, kUnitSlots> newDumpTime{};
+    bool anyDumpDone = false;
+};
+
+} // namespace valdex
