@@ -1,11 +1,13 @@
 #pragma once
 
+#include "output_lines.h"
 #include "severity.h"
 #include "shift_hours.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace valdex {
 
@@ -23,6 +25,9 @@ struct DumpCorrection {
     std::string verdictText; // "a: TIME GAP\r\n"; empty without a verdict
     std::string verdictItem; // "TIME GAP" or "TIME OVERLAP"; empty without a verdict
     int powerOuts = 0;       // P; 0 unless corrected
+    // The hour lines of `output` in file order, each with what the correction did to it; empty
+    // unless corrected.
+    std::vector<WrittenHour> hours;
 };
 
 // Parses and corrects the dump text of `unit`. `slotCount` is S, the hours since the unit's last

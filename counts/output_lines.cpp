@@ -13,10 +13,28 @@ std::string HourLine(const DumpEntry& entry) {
     return std::string(line, static_cast<std::size_t>(std::max(length, 0)));
 }
 
-void AppendHourLines(const EntryList& list, std::string& output) {
+namespace {
+
+// Calls `use` with each written entry: positions start to end - 1 that the list holds.
+template <typename Use>
+void ForEachWritten(const EntryList& list, Use use) {
     const int end = std::min(list.end, EntryList::kCapacity);
     for (int p = std::max(list.start, 0); p < end; ++p)
-        output += HourLine(list.at[static_cast<std::size_t>(p)]);
+        use(list.at[static_cast<std::size_t>(p)]);
+}
+
+} // namespace
+
+void AppendHourLines(const EntryList& list, std::string& output) {
+    ForEachWritten(list, [&output](const DumpEntry& entry) { output += HourLine(entry); });
+}
+
+std::vector<WrittenHour> WrittenHours(const EntryList& list) {
+    std::vector<WrittenHour> hours;
+    ForEachWritten(list, [&hours](const DumpEntry& entry) {
+        hours.push_back({entry.day, entry.hour, entry.count, entry.marks});
+    });
+    return hours;
 }
 
 } // namespace valdex

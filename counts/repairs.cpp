@@ -12,8 +12,17 @@ using Pos = std::int64_t;
 
 constexpr Pos kCapacity = EntryList::kCapacity;
 
+constexpr HourMarks kZeroFilled{.zeroFilled = true};
+constexpr HourMarks kGapFilled{.gapFilled = true};
+
 DumpEntry& At(EntryList& list, Pos position) {
     return list.at[static_cast<std::size_t>(position)];
+}
+
+// Replaces the marks of the entries at from..to that the list holds.
+void MarkHours(EntryList& list, Pos from, Pos to, HourMarks marks) {
+    for (Pos p = std::max<Pos>(from, 0); p <= std::min(to, kCapacity - 1); ++p)
+        At(list, p).marks = marks;
 }
 
 // A copy of the entry at `position`, or a blank entry where the list has none.
@@ -49,7 +58,8 @@ void ShiftLabels(RepairFrame& frame, Pos from, Pos to, Pos hours) {
         Shift(frame, At(frame.list, p), hours);
 }
 
-// Fills from..to with zero-count copies of `source`, position p relabelled by hoursAt(p).
+// Fills from..to with zero-count copies of `source`, position p relabelled by hoursAt(p); each is
+// marked as a filled gap hour.
 template <typename HoursAt>
 void FillZeroCopies(RepairFrame& frame, Pos from, Pos to, const DumpEntry& source,
                     HoursAt hoursAt) {
@@ -57,19 +67,26 @@ void FillZeroCopies(RepairFrame& frame, Pos from, Pos to, const DumpEntry& sourc
         DumpEntry& copy = At(frame.list, p);
         copy = source;
         copy.count = 0;
+        copy.marks = kGapFilled;
         Shift(frame, copy, hoursAt(p));
     }
 }
 
+// Moves the count of one entry, and what the correction did to it, onto another; labels stay.
+void MoveCount(EntryList& list, Pos from, Pos to) {
+    At(list, to).count = At(list, from).count;
+    At(list, to).marks = At(list, from).marks;
+}
+
 void MoveCountsLater(EntryList& list, Pos from, Pos to, Pos places) {
     for (Pos p = std::min(to, kCapacity - 1 - places); p >= std::max<Pos>(from, 0); --p)
-        At(list, p + places).count = At(list, p).count;
+        MoveCount(list, p, p + places);
 }
 
 // Counts whose new position would be below 0 are dropped.
 void MoveCountsEarlier(EntryList& list, Pos from, Pos to, Pos places) {
     for (Pos p = std::max(from, places); p <= std::min(to, kCapacity - 1); ++p)
-        At(list, p - places).count = At(list, p).count;
+        MoveCount(list, p, p - places);
 }
 
 // What an entry adds to a merged hour. A power-out entry's 255 is the unit's mark, not a count:
@@ -78,9 +95,18 @@ int CountedPeople(const DumpEntry& entry) {
     return entry.powerOut ? 0 : entry.count;
 }
 
-void ZeroCounts(EntryList& list, Pos from, Pos to) {
-    for (Pos p = std::max<Pos>(from, 0); p <= std::min(to, kCapacity - 1); ++p)
+// Sets the counts of from..to to 0 and their marks to `marks`.
+void ZeroCounts(EntryList& list, Pos from, Pos to, HourMarks marks) {
+    for (Pos p = std::max<Pos>(from, 0); p <= std::min(to, kCapacity - 1); ++p) {
         At(list, p).count = 0;
+        At(list, p).marks = marks;
+    }
+}
+
+// The hour after an outage takes the count of the partial hour before it.
+void MergeInto(EntryList& list, Pos after, Pos before) {
+    At(list, after).count += CountedPeople(At(list, before));
+    At(list, after).marks.merged = true;
 }
 
 void SetEndToSlots(RepairFrame& frame) {
@@ -132,8 +158,10 @@ void DropOne(RepairFrame& frame, int q) {
 }
 
 void MergeAround(RepairFrame& frame, int q) {
-    if (q >= 1 && q + 1 < frame.list.end)
+    if (q >= 1 && q + 1 < frame.list.end) {
         At(frame.list, q + 1).count += At(frame.list, q - 1).count;
+        At(frame.list, q + 1).marks.merged = true;
+    }
     DropTwo(frame, q);
 }
 
@@ -148,6 +176,8 @@ void PadBefore(RepairFrame& frame, int q) {
     MoveEntriesLater(frame, q, frame.list.dumped - 1, gap, 0);
     const DumpEntry powerOut = EntryAt(frame.list, q + gap);
     FillZeroCopies(frame, q, q + gap, powerOut, [q, gap](Pos p) { return p - q - gap; });
+    // The last copy stands on the power-out hour itself: a zeroed hour, not a gap hour.
+    MarkHours(frame.list, q + gap, q + gap, kZeroFilled);
     SetEndToSlots(frame);
 }
 
@@ -162,8 +192,10 @@ void PadAfter(RepairFrame& frame, int q) {
 
 void ZeroPowerOutCounts(EntryList& list) {
     for (Pos p = 0; p < list.dumped; ++p) {
-        if (At(list, p).powerOut)
+        if (At(list, p).powerOut) {
             At(list, p).count = 0;
+            At(list, p).marks.zeroFilled = true;
+        }
     }
 }
 
@@ -190,7 +222,7 @@ void MergeEach(RepairFrame& frame) {
             continue;
         }
         if (t + 1 < list.end)
-            At(list, t + 1).count += CountedPeople(At(list, t - 1));
+            MergeInto(list, t + 1, t - 1);
         MoveEntriesLater(frame, list.start, t - 2, 2, 2);
         list.start += 2;
     }
@@ -206,7 +238,7 @@ void MergeEachAfterDropLast(RepairFrame& frame) {
     for (Pos t = list.end - 2; t > list.start; --t) {
         if (!At(list, t).powerOut)
             continue;
-        At(list, t + 1).count += CountedPeople(At(list, t - 1));
+        MergeInto(list, t + 1, t - 1);
         MoveEntriesLater(frame, list.start, t - 2, 2, 2);
         list.start += 2;
     }
@@ -220,15 +252,20 @@ void Centre(RepairFrame& frame, int first, int last) {
         const Pos later = (gap + 1) / 2;
         MoveCountsLater(list, last + 1, list.dumped - 1, gap);
         MoveCountsLater(list, first + 1, last - 1, later);
-        ZeroCounts(list, first, first + later);
-        ZeroCounts(list, last + later, last + gap);
+        ZeroCounts(list, first, first + later, kGapFilled);
+        ZeroCounts(list, last + later, last + gap, kGapFilled);
+        // Each zero stretch opens with its power-out hour; the other zeros are the gap's hours.
+        // When the other power-out entry stands at position 0, first and last are one entry.
+        MarkHours(list, first, first, kZeroFilled);
+        if (last != first)
+            MarkHours(list, last + later, last + later, kZeroFilled);
     } else {
         const Pos cut = -gap / 2;
         for (Pos p = first; p <= last + gap - 1; ++p)
-            At(list, p).count = At(list, p + cut).count;
+            MoveCount(list, p + cut, p);
         for (Pos p = last; p < list.dumped; ++p) {
             if (p + gap >= 0)
-                At(list, p + gap).count = At(list, p).count;
+                MoveCount(list, p, p + gap);
         }
     }
     SetEndToSlots(frame);
@@ -241,7 +278,11 @@ void KeepTail(RepairFrame& frame, int last) {
         MoveCountsLater(list, last, list.dumped - 1, frame.gap);
     else
         MoveCountsEarlier(list, last, list.dumped - 1, -frame.gap);
-    ZeroCounts(list, 0, last + frame.gap);
+    // The hours before the last outage lose their counts; of them, the places the tail left are
+    // the gap's hours.
+    ZeroCounts(list, 0, last + frame.gap, kZeroFilled);
+    if (frame.gap > 0)
+        MarkHours(list, last, last + frame.gap - 1, kGapFilled);
     SetEndToSlots(frame);
 }
 

@@ -17,12 +17,16 @@ std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
 
 } // namespace
 
+std::int64_t LabelYear(int day, Today today) {
+    return day > today.yearDay ? static_cast<std::int64_t>(today.year) - 1 : today.year;
+}
+
 void ShiftEntryHours(int hours, DumpEntry& entry, Today today) {
     const std::int64_t total = static_cast<std::int64_t>(entry.hour) + hours;
     const std::int64_t days = FloorDiv(total, kHoursPerDay);
     entry.hour = static_cast<int>(total - days * kHoursPerDay);
 
-    std::int64_t year = entry.day > today.yearDay ? today.year - 1 : today.year;
+    std::int64_t year = LabelYear(entry.day, today);
     std::int64_t day = entry.day + days;
     while (day < 0)
         day += YearLength(--year);
