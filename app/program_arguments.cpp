@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "  0  the program ended normally; error.txt lists what went wrong with units\n"
     "  2  the command line was not understood\n"
     "  3  valdex4.ini could not be read\n"
-    "  4  the serial port could not be opened or set up\n";
+    "  4  the serial port could not be opened or set up\n"
+    "  5  the window could not be loaded (valdex4-window.so beside valdex4)\n";
 
 } // namespace
 

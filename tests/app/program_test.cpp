@@ -100,12 +100,14 @@ class SilentLine final {
 };
 
 // Runs the program from a copy in a scratch folder whose name is its own: the program closes
-// every other copy of its executable's name, and these tests must not close a real one.
+// every other copy of its executable's name, and these tests must not close a real one. Its
+// window module goes beside it, where it looks for it.
 class ProgramTest : public testing::Test {
   protected:
     ProgramTest()
         : m_name("vdx" + std::to_string(::getpid())), m_program(m_dir.path() + "/" + m_name) {
         valdex::test::CopyExecutable(VALDEX4_PATH, m_program);
+        valdex::test::CopyExecutable(VALDEX4_WINDOW_PATH, path("valdex4-window.so"));
     }
 
     std::string path(const std::string& name) const { return m_dir.path() + "/" + name; }
@@ -223,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Given to a scheduled run, a mistyped option must not turn it into a run with words.
         AnswerRow{"UnknownAmongTwoWords", {"run", "--bogus", "1"}, 2, "", "bogus"}),
     [](const testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.name); });
+
+// The window lives in a module beside the program; without it the program says so and ends,
+// while a run without a window never needs it.
+TEST_F(ProgramTest, MissingWindowModuleIsReportedAndAnUnattendedRunNeedsNone) {
+    std::filesystem::remove(path("valdex4-window.so"));
+    WriteTextFile(path("error.txt"), "last run");
+
+    EXPECT_EQ(run("window.out"), 5);
+    EXPECT_NE(ReadTextFile(path("window.out")).find("the window cannot be loaded"),
+              std::string::npos);
+    EXPECT_EQ(ReadTextFile(path("error.txt")), "last run");
+
+    EXPECT_EQ(run("unattended.out", {"run", "1"}), 3);
+    EXPECT_NE(ReadTextFile(path("unattended.out")).find("Error Reading valdex4.ini"),
+              std::string::npos);
+}
 
 struct UnreadableConfigRow {
     const char* name;

@@ -1,4 +1,4 @@
-#include "app/modal_run.h"
+#include "ui/modal_run.h"
 #include "platform/termination_request.h"
 
 #include <QCoreApplication>

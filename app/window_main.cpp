@@ -1,0 +1,48 @@
+#include "app/start_steps.h"
+#include "platform/clock.h"
+#include "platform/qt_message_boxes.h"
+#include "platform/qt_serial_port.h"
+#include "platform/qt_timers.h"
+#include "platform/termination_request.h"
+#include "ui/CMainDlg.h"
+#include "ui/modal_run.h"
+
+#include <QApplication>
+#include <memory>
+#include <utility>
+
+// The operator's window, loaded by valdex4 when it has a window to show. The start steps run as
+// in a run without a window; the exit steps run as the window is destroyed.
+extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** argv,
+                                                                         const char* commandLine) {
+    // Qt gets the program's name only: every word is the program's, even one such as -style
+    // given after "--", which Qt would take for itself.
+    int qtArgumentCount = 1;
+    QApplication application(qtArgumentCount, argv);
+    valdex::CloseOlderCopies();
+    valdex::RemoveLeftoversOfKilledRewrites();
+
+    // From here on a close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) closes
+    // the window as the operator would. It stays handled until the exit steps are done, so a
+    // second request cannot cut them short.
+    valdex::ModalRun run;
+    valdex::TerminationRequest termination([&run] { run.requestClose(); });
+
+    valdex::SystemClock clock;
+    valdex::QtMessageBoxes messages;
+    MainDlgServices services;
+    services.clock = &clock;
+    services.messages = &messages;
+    services.serial = std::make_unique<valdex::QtSerialPort>();
+    services.timers = std::make_unique<valdex::QtTimers>();
+    services.traceTimers = std::make_unique<valdex::QtTimers>();
+
+    CMainDlg dialog(std::move(services), commandLine);
+    run.setWindow(dialog);
+    messages.setParent(&dialog);
+    if (!dialog.OnInitDialog())
+        valdex::EndWithoutExitSteps();
+    run.exec();
+    // The window's exit steps run as it is destroyed, after the status has been taken.
+    return dialog.collector().portFailed() ? valdex::kPortFailed : valdex::kEndedNormally;
+}
