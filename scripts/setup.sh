@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev faketime
-          clang libclang-rt-14-dev procps python3)
+packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgtest-dev
+          libgmock-dev faketime clang libclang-rt-14-dev procps python3)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -169,11 +169,13 @@ TEST_P(UnitsSummaryE2eTest, ReportsTheDifferenceToThePreviousRun) {
     ASSERT_TRUE(WriteValdex4Ini(folder.path(), sim.slavePath(), ini));
     ProcessSpec launch = Valdex4Spec(folder.path(), {"x", "1"});
     launch.fakeTime = "2006-04-11 12:30:00";
-    EXPECT_FALSE(RunProcess(launch, kRunLimit).timedOut);
+    const ProcessResult run = RunProcess(launch, kRunLimit);
+    EXPECT_FALSE(run.timedOut);
     ASSERT_TRUE(sim.Stop());
 
     const std::string expected = GetParam().errorFile;
-    EXPECT_EQ(file("error.txt"), expected);
+    EXPECT_EQ(file("error.txt"), expected) << "exit code " << run.exitCode << ", signal "
+                                           << run.signal << ", stderr: " << run.stderrText;
     if (expected != "0") {
         EXPECT_TRUE(Contains(file("log.all"), "//// " + expected));
     }

@@ -1,0 +1,371 @@
+#include "count_archive.h"
+
+#include "config/unit_letters.h"
+#include "counts/label_date.h"
+#include "platform/local_time.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <span>
+#include <unistd.h>
+
+namespace valdex {
+namespace {
+
+// Version 1: runs, what each unit did in them, the dumps, and one row per unit, date and hour.
+// The last statement of every step records the version it reaches.
+constexpr std::array kVersion1{
+    "CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, units_found TEXT,"
+    " error_text TEXT)",
+    "CREATE TABLE run_units(run_id INTEGER NOT NULL REFERENCES runs(id), unit TEXT NOT NULL,"
+    " clock_read_at TEXT, clock_error_min INTEGER, outcome TEXT NOT NULL,"
+    " PRIMARY KEY(run_id, unit))",
+    "CREATE TABLE dumps(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),"
+    " unit TEXT NOT NULL, received_at TEXT, raw INTEGER NOT NULL, text BLOB)",
+    "CREATE TABLE hours(unit TEXT NOT NULL, date TEXT NOT NULL, hour INTEGER NOT NULL,"
+    " count INTEGER NOT NULL, zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL,"
+    " gap_filled INTEGER NOT NULL, run_id INTEGER REFERENCES runs(id),"
+    " sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(unit, date, hour))",
+    "CREATE INDEX hours_by_date ON hours(date)",
+    "PRAGMA user_version = 1",
+};
+
+// Step i brings the schema from version i to version i + 1.
+constexpr std::array<std::span<const char* const>, CountArchive::kSchemaVersion> kMigrations{
+    kVersion1,
+};
+
+std::atomic<unsigned> g_nextConnection{0};
+
+std::string ErrorText(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.toStdString();
+}
+
+// Prepares sql, binds values in order and runs it.
+bool Run(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values = {}) {
+    if (!query.prepare(QString::fromLatin1(sql)))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// A local time as "YYYY-MM-DD HH:MM:SS"; SQL NULL for "no time".
+QVariant TimeValue(CalTime time) {
+    if (time == 0)
+        return {};
+    return QString::fromStdString(FormatLocalTime(time, "%Y-%m-%d %H:%M:%S"));
+}
+
+QString UnitValue(char unit) {
+    return QString(QChar::fromLatin1(unit));
+}
+
+QByteArray Bytes(const std::string& text) {
+    return {text.data(), static_cast<qsizetype>(text.size())};
+}
+
+// An immediate transaction: takes the write lock at once (waiting out the busy timeout), so two
+// writers never deadlock upgrading a read lock. Rolls back unless committed.
+class Transaction final {
+  public:
+    explicit Transaction(const QSqlDatabase& db) : m_db(db) {
+        QSqlQuery query(m_db);
+        m_active = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!m_active)
+            m_error = query.lastError();
+    }
+    ~Transaction() {
+        if (m_active) {
+            QSqlQuery query(m_db);
+            query.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool started() const { return m_active; }
+    const QSqlError& error() const { return m_error; }
+
+    bool commit() {
+        QSqlQuery query(m_db);
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            m_error = query.lastError();
+            return false;
+        }
+        m_active = false;
+        return true;
+    }
+
+  private:
+    QSqlDatabase m_db;
+    bool m_active = false;
+    QSqlError m_error;
+};
+
+} // namespace
+
+CountArchive::CountArchive()
+    : m_connection("valdex-archive-" + std::to_string(g_nextConnection.fetch_add(1))) {}
+
+CountArchive::~CountArchive() {
+    close();
+}
+
+void CountArchive::close() {
+    const QString name = QString::fromStdString(m_connection);
+    if (QSqlDatabase::contains(name)) {
+        // Every handle on the connection must be gone before it is removed.
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    m_open = false;
+}
+
+ArchiveResult CountArchive::failure(const std::string& what) const {
+    return {false, (m_path.empty() ? std::string("count archive") : m_path) + ": " + what};
+}
+
+ArchiveResult CountArchive::open(const std::string& path) {
+    close();
+    m_path = path;
+    // SQLite would quietly open a read-only file for reading only; say so at once instead.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return failure(std::string("is read-only: ") + std::strerror(errno));
+    ArchiveResult result = connect();
+    if (result.ok)
+        result = prepareFile();
+    if (result.ok)
+        result = migrate();
+    if (!result.ok) {
+        close();
+        return result;
+    }
+    m_open = true;
+    return {};
+}
+
+// Adds this object's connection and opens the file. The handle is gone on return, so a failure
+// can remove the connection cleanly.
+ArchiveResult CountArchive::connect() {
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(m_connection));
+    if (!db.isValid())
+        return failure("the SQLite driver of Qt is missing (package libqt6sql6-sqlite)");
+    db.setDatabaseName(QString::fromStdString(m_path));
+    if (!db.open())
+        return failure("cannot open: " + ErrorText(db.lastError()));
+    return {};
+}
+
+// Connection settings: a busy timeout so a second writer waits instead of failing, WAL so readers
+// never block the writer, and foreign keys so rows cannot point at a run that does not exist.
+ArchiveResult CountArchive::prepareFile() {
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    if (!Run(query, "PRAGMA busy_timeout = 5000"))
+        return failure("cannot set the busy timeout: " + ErrorText(query.lastError()));
+    if (!Run(query, "PRAGMA journal_mode = WAL") || !query.next())
+        return failure("cannot set the journal mode: " + ErrorText(query.lastError()));
+    const QString mode = query.value(0).toString();
+    if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+        return failure("cannot turn on WAL, the journal mode stays " + mode.toStdString());
+    if (!Run(query, "PRAGMA foreign_keys = ON"))
+        return failure("cannot turn on foreign keys: " + ErrorText(query.lastError()));
+    return {};
+}
+
+// Applies the missing migration steps, each in its own transaction. The version is read inside
+// the transaction, so two programs opening a fresh file at once do not both apply a step.
+ArchiveResult CountArchive::migrate() {
+    const QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection), false);
+    for (;;) {
+        Transaction transaction(db);
+        if (!transaction.started())
+            return failure("cannot start the schema update: " + ErrorText(transaction.error()));
+        int version = 0;
+        {
+            QSqlQuery query(db);
+            if (!Run(query, "PRAGMA user_version") || !query.next())
+                return failure("cannot read the schema version: " + ErrorText(query.lastError()));
+            version = query.value(0).toInt();
+        }
+        if (version > kSchemaVersion)
+            return failure("schema version " + std::to_string(version) +
+                           " is newer than this program knows (" + std::to_string(kSchemaVersion) +
+                           ")");
+        if (version < 0)
+            return failure("schema version " + std::to_string(version) + " is not valid");
+        if (version == kSchemaVersion)
+            return {}; // the transaction rolls back; nothing was written
+        QSqlQuery query(db);
+        for (const char* statement : kMigrations[static_cast<std::size_t>(version)]) {
+            if (!Run(query, statement))
+                return failure("cannot update the schema to version " +
+                               std::to_string(version + 1) + ": " + ErrorText(query.lastError()));
+        }
+        query.finish();
+        if (!transaction.commit())
+            return failure("cannot update the schema to version " + std::to_string(version + 1) +
+                           ": " + ErrorText(transaction.error()));
+    }
+}
+
+ArchiveResult CountArchive::beginRun(CalTime startedAt, std::int64_t& runId) {
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    if (!Run(query, "INSERT INTO runs(started_at) VALUES(?)", {TimeValue(startedAt)}))
+        return failure("cannot record the run: " + ErrorText(query.lastError()));
+    runId = query.lastInsertId().toLongLong();
+    return {};
+}
+
+ArchiveResult CountArchive::endRun(std::int64_t runId, CalTime endedAt,
+                                   const std::string& unitsFound, const std::string& errorText) {
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    if (!Run(query, "UPDATE runs SET ended_at = ?, units_found = ?, error_text = ? WHERE id = ?",
+             {TimeValue(endedAt), QString::fromStdString(unitsFound),
+              QString::fromStdString(errorText), QVariant::fromValue<qint64>(runId)}))
+        return failure("cannot record the end of run " + std::to_string(runId) + ": " +
+                       ErrorText(query.lastError()));
+    if (query.numRowsAffected() != 1)
+        return failure("cannot record the end of run " + std::to_string(runId) +
+                       ": there is no such run");
+    return {};
+}
+
+ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& collection) {
+    if (!m_open)
+        return failure("is not open");
+    std::size_t slot = 0;
+    if (!UnitSlot(collection.unit, slot))
+        return failure(std::string("cannot save unit '") + collection.unit +
+                       "': not a unit letter a-p");
+    const std::string what = std::string("cannot save unit ") + collection.unit + " of run " +
+                             std::to_string(runId) + ": ";
+    const QSqlDatabase db = QSqlDatabase::database(QString::fromStdString(m_connection), false);
+    Transaction transaction(db);
+    if (!transaction.started())
+        return failure(what + ErrorText(transaction.error()));
+
+    const QVariant run = QVariant::fromValue<qint64>(runId);
+    const QString unit = UnitValue(collection.unit);
+    QSqlQuery query(db);
+    if (!Run(query, "INSERT INTO dumps(run_id, unit, received_at, raw, text) VALUES(?, ?, ?, ?, ?)",
+             {run, unit, TimeValue(collection.receivedAt), collection.raw ? 1 : 0,
+              Bytes(collection.dumpText)}))
+        return failure(what + ErrorText(query.lastError()));
+    if (!Run(query,
+             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, outcome)"
+             " VALUES(?, ?, ?, ?, ?)",
+             {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
+              QString::fromStdString(collection.outcome)}))
+        return failure(what + ErrorText(query.lastError()));
+
+    // A re-collected hour replaces the row, and is unsent again.
+    if (!query.prepare(QStringLiteral(
+            "INSERT INTO hours(unit, date, hour, count, zero_filled, merged, gap_filled, run_id)"
+            " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT(unit, date, hour) DO UPDATE SET count = excluded.count,"
+            " zero_filled = excluded.zero_filled, merged = excluded.merged,"
+            " gap_filled = excluded.gap_filled, run_id = excluded.run_id, sent = 0")))
+        return failure(what + ErrorText(query.lastError()));
+    for (const WrittenHour& hour : collection.hours) {
+        const std::optional<LabelDate> date = LabelToDate(hour.day, hour.hour, collection.today);
+        if (!date)
+            return failure(what + "the hour labelled day " + std::to_string(hour.day) + " " +
+                           std::to_string(hour.hour) + ":00 has no date in the year " +
+                           std::to_string(collection.today.year) + " or the one before");
+        std::array<char, 16> text{};
+        std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", date->year, date->month,
+                      date->day);
+        query.bindValue(0, unit);
+        query.bindValue(1, QString::fromLatin1(text.data()));
+        query.bindValue(2, hour.hour);
+        query.bindValue(3, hour.count);
+        query.bindValue(4, hour.marks.zeroFilled ? 1 : 0);
+        query.bindValue(5, hour.marks.merged ? 1 : 0);
+        query.bindValue(6, hour.marks.gapFilled ? 1 : 0);
+        query.bindValue(7, run);
+        if (!query.exec())
+            return failure(what + ErrorText(query.lastError()));
+    }
+    query.finish();
+    if (!transaction.commit())
+        return failure(what + ErrorText(transaction.error()));
+    return {};
+}
+
+ArchiveResult CountArchive::readHours(char unit, const std::string& fromDate,
+                                      const std::string& toDate,
+                                      std::vector<ArchivedHour>& hours) const {
+    hours.clear();
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    if (!Run(query,
+             "SELECT date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
+             " WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, hour",
+             {UnitValue(unit), QString::fromStdString(fromDate), QString::fromStdString(toDate)}))
+        return failure(std::string("cannot read the hours of unit ") + unit + ": " +
+                       ErrorText(query.lastError()));
+    while (query.next()) {
+        ArchivedHour hour;
+        hour.date = query.value(0).toString().toStdString();
+        hour.hour = query.value(1).toInt();
+        hour.count = query.value(2).toInt();
+        hour.marks.zeroFilled = query.value(3).toInt() != 0;
+        hour.marks.merged = query.value(4).toInt() != 0;
+        hour.marks.gapFilled = query.value(5).toInt() != 0;
+        hour.sent = query.value(6).toInt() != 0;
+        hours.push_back(hour);
+    }
+    return {};
+}
+
+ArchiveResult CountArchive::readDump(std::int64_t runId, char unit, ArchivedDump& dump) const {
+    if (!m_open)
+        return failure("is not open");
+    const std::string what = std::string("cannot read the dump of unit ") + unit + " in run " +
+                             std::to_string(runId) + ": ";
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    if (!Run(query, "SELECT received_at, raw, text FROM dumps WHERE run_id = ? AND unit = ?",
+             {QVariant::fromValue<qint64>(runId), UnitValue(unit)}))
+        return failure(what + ErrorText(query.lastError()));
+    if (!query.next())
+        return failure(what + "there is none");
+    dump.receivedAt = query.value(0).toString().toStdString();
+    dump.raw = query.value(1).toInt() != 0;
+    const QByteArray text = query.value(2).toByteArray();
+    dump.text.assign(text.constData(), static_cast<std::size_t>(text.size()));
+    return {};
+}
+
+ArchiveResult CountArchive::unsentCount(std::int64_t& count) const {
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    if (!Run(query, "SELECT COUNT(*) FROM hours WHERE sent = 0") || !query.next())
+        return failure("cannot count the unsent hours: " + ErrorText(query.lastError()));
+    count = query.value(0).toLongLong();
+    return {};
+}
+
+} // namespace valdex

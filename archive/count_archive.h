@@ -1,0 +1,95 @@
+#pragma once
+
+#include "counts/output_lines.h"
+#include "counts/shift_hours.h"
+#include "platform/clock.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace valdex {
+
+// What every archive operation answers, instead of throwing: ok, or why not. The reason names
+// the archive file and then gives SQLite's words or ours, e.g.
+// "counts.sqlite: cannot set the journal mode: file is not a database".
+struct ArchiveResult {
+    bool ok = true;
+    std::string reason;
+};
+
+// One unit's part of a run, as it goes into the archive in one piece.
+struct UnitCollection {
+    char unit = 'a';           // 'a' to 'p'
+    CalTime clockReadAt = 0;   // when the unit's clock was read; 0: not read
+    int clockErrorMinutes = 0; // the unit's clock minus the computer's
+    std::string outcome;       // saved, not-saved, no-answer, format-error, time-gap, ...
+    CalTime receivedAt = 0;    // when the dump arrived; 0: no dump
+    std::string dumpText;      // the dump as received, any bytes
+    bool raw = false;          // the dump text is raw, not corrected
+    std::vector<WrittenHour> hours;
+    Today today{}; // the computer's date when the clock was read; dates the labels
+};
+
+// One archived hour of one unit.
+struct ArchivedHour {
+    std::string date; // "YYYY-MM-DD"
+    int hour = 0;
+    int count = 0;
+    HourMarks marks{};
+    bool sent = false;
+
+    bool operator==(const ArchivedHour&) const = default;
+};
+
+// One archived dump.
+struct ArchivedDump {
+    std::string receivedAt; // local "YYYY-MM-DD HH:MM:SS", empty when unknown
+    bool raw = false;
+    std::string text;
+};
+
+// The archive file, counts.sqlite in the working folder. Each object has its own connection, so
+// several archives may be open in one process (on one thread each).
+class CountArchive final {
+  public:
+    // The schema version this program creates and understands.
+    static constexpr int kSchemaVersion = 1;
+
+    CountArchive();
+    ~CountArchive();
+    CountArchive(const CountArchive&) = delete;
+    CountArchive& operator=(const CountArchive&) = delete;
+
+    // Opens or creates the file, turns on WAL and a busy timeout, and brings the schema up to
+    // kSchemaVersion. Fails for a file that is not a database, is read-only, or has a newer schema.
+    ArchiveResult open(const std::string& path);
+    void close();
+    bool isOpen() const { return m_open; }
+
+    ArchiveResult beginRun(CalTime startedAt, std::int64_t& runId);
+    ArchiveResult endRun(std::int64_t runId, CalTime endedAt, const std::string& unitsFound,
+                         const std::string& errorText);
+
+    // Keeps the dump, the unit's outcome and every hour, replacing hours archived before (which
+    // become unsent again). All or nothing: on failure nothing of this save is kept.
+    ArchiveResult saveUnit(std::int64_t runId, const UnitCollection& collection);
+
+    // The unit's hours from fromDate to toDate ("YYYY-MM-DD", both included), oldest first.
+    ArchiveResult readHours(char unit, const std::string& fromDate, const std::string& toDate,
+                            std::vector<ArchivedHour>& hours) const;
+    ArchiveResult readDump(std::int64_t runId, char unit, ArchivedDump& dump) const;
+    ArchiveResult unsentCount(std::int64_t& count) const;
+
+  private:
+    ArchiveResult connect();
+    ArchiveResult prepareFile();
+    ArchiveResult migrate();
+    ArchiveResult failure(const std::string& what) const;
+
+    std::string m_connection; // the Qt SQL connection name, unique to this object
+    std::string m_path;
+    bool m_open = false;
+};
+
+} // namespace valdex

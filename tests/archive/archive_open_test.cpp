@@ -1,0 +1,170 @@
+// Opening the archive: the schema a fresh file gets, reopening, the files it must refuse, and
+// two archives at once.
+#include "archive/count_archive.h"
+#include "plain_db.h"
+#include "tests/support/temp_dir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace valdex {
+namespace {
+
+using test::PlainDb;
+using test::ScopedWorkDir;
+using test::WriteTextFile;
+
+UnitCollection OneHourOfUnit(char unit, int count) {
+    UnitCollection collection;
+    collection.unit = unit;
+    collection.outcome = "saved";
+    collection.today = Today{2024, 40};
+    collection.hours = {WrittenHour{10, 8, count, {}}};
+    return collection;
+}
+
+TEST(ArchiveSchemaTest, FreshFileGetsVersionOneInWalModeWithAllTables) {
+    ScopedWorkDir dir;
+    {
+        CountArchive archive;
+        const ArchiveResult result = archive.open("counts.sqlite");
+        ASSERT_TRUE(result.ok) << result.reason;
+    }
+    PlainDb db("counts.sqlite");
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(db.scalar("PRAGMA journal_mode").toString(), "wal");
+    for (const char* name : {"runs", "run_units", "dumps", "hours", "hours_by_date"}) {
+        EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = ?", {name}).toInt(), 1)
+            << name;
+    }
+}
+
+TEST(ArchiveSchemaTest, ReopeningKeepsRowsAndVersion) {
+    ScopedWorkDir dir;
+    std::int64_t firstRun = 0;
+    {
+        CountArchive archive;
+        ASSERT_TRUE(archive.open("counts.sqlite").ok);
+        ASSERT_TRUE(archive.beginRun(0, firstRun).ok);
+        const ArchiveResult saved = archive.saveUnit(firstRun, OneHourOfUnit('c', 42));
+        ASSERT_TRUE(saved.ok) << saved.reason;
+    }
+    CountArchive archive;
+    const ArchiveResult reopened = archive.open("counts.sqlite");
+    ASSERT_TRUE(reopened.ok) << reopened.reason;
+    std::vector<ArchivedHour> hours;
+    ASSERT_TRUE(archive.readHours('c', "2024-01-01", "2024-12-31", hours).ok);
+    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false}}));
+    std::int64_t secondRun = 0;
+    ASSERT_TRUE(archive.beginRun(0, secondRun).ok);
+    EXPECT_GT(secondRun, firstRun);
+    PlainDb db("counts.sqlite");
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 1);
+}
+
+// A file the archive must refuse, how to make it, and words the reason must contain.
+struct RefusedFile {
+    const char* name;
+    const char* path;
+    std::function<void()> prepare;
+    const char* reasonWords;
+};
+
+void PrintTo(const RefusedFile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+class ArchiveRefusesTest : public ::testing::TestWithParam<RefusedFile> {};
+
+TEST_P(ArchiveRefusesTest, OpenFailsWithReasonNamingTheFile) {
+    ScopedWorkDir dir;
+    const RefusedFile& file = GetParam();
+    file.prepare();
+    if (std::string(file.name) == "ReadOnlyFile" && ::access(file.path, W_OK) == 0)
+        GTEST_SKIP() << "chmod 0444 does not stop this user (root) from writing";
+
+    CountArchive archive;
+    const ArchiveResult result = archive.open(file.path);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason.rfind(std::string(file.path) + ": ", 0), 0u) << result.reason;
+    EXPECT_NE(result.reason.find(file.reasonWords), std::string::npos) << result.reason;
+    EXPECT_FALSE(archive.isOpen());
+    std::int64_t run = 0;
+    EXPECT_FALSE(archive.beginRun(0, run).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ArchiveRefusesTest,
+    ::testing::Values(RefusedFile{"ReadOnlyFile", "counts.sqlite",
+                                  [] {
+                                      {
+                                          CountArchive archive;
+                                          ASSERT_TRUE(archive.open("counts.sqlite").ok);
+                                      }
+                                      ASSERT_EQ(::chmod("counts.sqlite", 0444), 0);
+                                  },
+                                  "read-only"},
+                      // Fails for root too: the folder the file would be in is a regular file.
+                      RefusedFile{"ParentIsARegularFile", "blocker/counts.sqlite",
+                                  [] { WriteTextFile("blocker", "not a folder"); }, "cannot open"},
+                      RefusedFile{"GarbageBytes", "counts.sqlite",
+                                  [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
+                                  "file is not a database"},
+                      RefusedFile{"NewerSchemaVersion", "counts.sqlite",
+                                  [] {
+                                      PlainDb db("counts.sqlite");
+                                      db.exec("CREATE TABLE later(x)");
+                                      db.exec("PRAGMA user_version = 99");
+                                  },
+                                  "schema version 99 is newer"}),
+    [](const ::testing::TestParamInfo<RefusedFile>& info) { return info.param.name; });
+
+TEST(ArchiveRefusesTest, NewerSchemaIsLeftUntouched) {
+    ScopedWorkDir dir;
+    {
+        PlainDb db("counts.sqlite");
+        db.exec("PRAGMA user_version = 99");
+    }
+    CountArchive archive;
+    ASSERT_FALSE(archive.open("counts.sqlite").ok);
+    PlainDb db("counts.sqlite");
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 99);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master").toInt(), 0);
+}
+
+TEST(TwoArchivesTest, OpenAtOnceTheyWorkIndependently) {
+    ScopedWorkDir dir;
+    CountArchive first;
+    CountArchive second;
+    ASSERT_TRUE(first.open("first.sqlite").ok);
+    ASSERT_TRUE(second.open("second.sqlite").ok);
+    std::int64_t firstRun = 0;
+    std::int64_t secondRun = 0;
+    ASSERT_TRUE(first.beginRun(0, firstRun).ok);
+    ASSERT_TRUE(second.beginRun(0, secondRun).ok);
+    ASSERT_TRUE(first.saveUnit(firstRun, OneHourOfUnit('a', 1)).ok);
+    ASSERT_TRUE(second.saveUnit(secondRun, OneHourOfUnit('a', 2)).ok);
+    UnitCollection moreOfB = OneHourOfUnit('b', 3);
+    ASSERT_TRUE(second.saveUnit(secondRun, moreOfB).ok);
+
+    first.close();
+    std::vector<ArchivedHour> hours;
+    ASSERT_TRUE(second.readHours('a', "2024-01-11", "2024-01-11", hours).ok);
+    ASSERT_EQ(hours.size(), 1u);
+    EXPECT_EQ(hours[0].count, 2);
+    std::int64_t unsent = 0;
+    ASSERT_TRUE(second.unsentCount(unsent).ok);
+    EXPECT_EQ(unsent, 2);
+
+    ASSERT_TRUE(first.open("first.sqlite").ok);
+    ASSERT_TRUE(first.readHours('a', "2024-01-11", "2024-01-11", hours).ok);
+    ASSERT_EQ(hours.size(), 1u);
+    EXPECT_EQ(hours[0].count, 1);
+    ASSERT_TRUE(first.unsentCount(unsent).ok);
+    EXPECT_EQ(unsent, 1);
+}
+
+} // namespace
+} // namespace valdex
