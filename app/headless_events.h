@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/event_loop.h"
 #include "platform/stderr_message_boxes.h"
 #include "polling/poll_events.h"
 
@@ -17,7 +18,7 @@ class HeadlessEvents final : public PollEvents {
     void traceAppended(const std::string&) override {}
     void messageBox(const std::string& text) override { m_messages.show(text); }
     void runEnded(bool) override {}
-    void quit() override;
+    void quit() override { QuitEventLoopSoon(); }
 
   private:
     StderrMessageBoxes m_messages;

@@ -82,12 +82,12 @@ bool MeasureOnce(const Options& options, bool window, Sample& sample, std::strin
         error = "cannot write valdex4.ini";
         return false;
     }
-    ProcessSpec spec = Valdex4Spec(folder.path(), window ? std::vector<std::string>{}
-                                                         : std::vector<std::string>{"run", "1"});
-    spec.program = options.valdex4;
+    ProcessSpec launch = Valdex4Spec(folder.path(), window ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"run", "1"});
+    launch.program = options.valdex4;
     ChildProcess child;
     const Clock::time_point started = Clock::now();
-    if (!child.Start(spec, error))
+    if (!child.Start(launch, error))
         return false;
     if (!AwaitFirstByte(line, started + kFirstLetterLimit)) {
         error = "no letter on the line within 10 s";

@@ -1,7 +1,7 @@
 #include "CMainDlg.h"
+#include "platform/event_loop.h"
 #include "ui_CMainDlg.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 #include <QTreeWidget>
 
@@ -69,8 +69,6 @@ void CMainDlg::runEnded(bool portOpen) {
         m_ui->loopbackButton->setEnabled(true);
 }
 
-// The quit takes effect once the current event is handled, even from inside a message box.
 void CMainDlg::quit() {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    valdex::QuitEventLoopSoon();
 }

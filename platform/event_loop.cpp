@@ -1,11 +1,10 @@
-#include "headless_events.h"
+#include "event_loop.h"
 
 #include <QCoreApplication>
 
 namespace valdex {
 
-// The quit takes effect once the current event is handled, so the caller finishes its step.
-void HeadlessEvents::quit() {
+void QuitEventLoopSoon() {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
