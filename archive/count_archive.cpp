@@ -266,7 +266,10 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
     const QVariant run = QVariant::fromValue<qint64>(runId);
     const QString unit = UnitValue(collection.unit);
     QSqlQuery query(db);
-    if (!Run(query, "INSERT INTO dumps(run_id, unit, received_at, raw, text) VALUES(?, ?, ?, ?, ?)",
+    // A unit that answered no dump has its outcome recorded, and no dump.
+    const bool dumped = collection.receivedAt != 0 || !collection.dumpText.empty();
+    if (dumped &&
+        !Run(query, "INSERT INTO dumps(run_id, unit, received_at, raw, text) VALUES(?, ?, ?, ?, ?)",
              {run, unit, TimeValue(collection.receivedAt), collection.raw ? 1 : 0,
               Bytes(collection.dumpText)}))
         return failure(what + ErrorText(query.lastError()));
@@ -334,6 +337,7 @@ ArchiveResult CountArchive::readHours(char unit, const std::string& fromDate,
         hour.marks.merged = query.value(4).toInt() != 0;
         hour.marks.gapFilled = query.value(5).toInt() != 0;
         hour.sent = query.value(6).toInt() != 0;
+        hour.unit = unit;
         hours.push_back(hour);
     }
     return {};

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,38 @@ struct ArchivedHour {
     int count = 0;
     HourMarks marks{};
     bool sent = false;
+    char unit = 0; // 'a' to 'p'
 
     bool operator==(const ArchivedHour&) const = default;
+};
+
+// Which hours a read or an export covers: dates "YYYY-MM-DD", both included; unit 0 is every
+// unit.
+struct HourFilter {
+    std::string fromDate = "0000-01-01";
+    std::string toDate = "9999-12-31";
+    char unit = 0;
+};
+
+// An hour the central archive has not yet committed, with the run that last saved it: marking
+// it sent checks that the row still holds what was read.
+struct UnsentHour {
+    char unit = 'a';
+    std::string date; // "YYYY-MM-DD"
+    int hour = 0;
+    int count = 0;
+    HourMarks marks{};
+    std::int64_t runId = 0;
+
+    bool operator==(const UnsentHour&) const = default;
+};
+
+// The sum of one day's hours of the chosen units.
+struct DailyTotal {
+    std::string date; // "YYYY-MM-DD"
+    long long count = 0;
+
+    bool operator==(const DailyTotal&) const = default;
 };
 
 // One archived dump.
@@ -80,6 +111,21 @@ class CountArchive final {
                             std::vector<ArchivedHour>& hours) const;
     ArchiveResult readDump(std::int64_t runId, char unit, ArchivedDump& dump) const;
     ArchiveResult unsentCount(std::int64_t& count) const;
+
+    // Calls visit with every hour the filter covers, by unit, date and hour, without holding
+    // them all; visit returns false to stop early.
+    ArchiveResult forEachHour(const HourFilter& filter,
+                              const std::function<bool(const ArchivedHour&)>& visit) const;
+    // Every hour of every unit on one date, by unit and hour.
+    ArchiveResult readDay(const std::string& date, std::vector<ArchivedHour>& hours) const;
+    // One total per date that has hours in the filter's range and units, oldest first.
+    ArchiveResult readDailyTotals(const HourFilter& filter, std::vector<DailyTotal>& totals) const;
+
+    // Up to `limit` unsent hours, by unit, date and hour.
+    ArchiveResult readUnsentHours(std::size_t limit, std::vector<UnsentHour>& hours) const;
+    // Marks the hours sent, in one transaction, except those saved again since they were read:
+    // these stay unsent and go with the next forwarding.
+    ArchiveResult markSent(const std::vector<UnsentHour>& hours);
 
   private:
     ArchiveResult connect();

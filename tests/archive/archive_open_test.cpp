@@ -56,7 +56,7 @@ TEST(ArchiveSchemaTest, ReopeningKeepsRowsAndVersion) {
     ASSERT_TRUE(reopened.ok) << reopened.reason;
     std::vector<ArchivedHour> hours;
     ASSERT_TRUE(archive.readHours('c', "2024-01-01", "2024-12-31", hours).ok);
-    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false}}));
+    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
     std::int64_t secondRun = 0;
     ASSERT_TRUE(archive.beginRun(0, secondRun).ok);
     EXPECT_GT(secondRun, firstRun);

@@ -70,10 +70,11 @@ TEST_F(ArchiveHoursTest, LaterRunReplacesOverlappingHoursAndMakesThemUnsent) {
         newRun(), Collection('d', today, {{10, 7, 23, kGapFilled}, {10, 8, 24, kMerged}}));
     ASSERT_TRUE(saved.ok) << saved.reason;
 
-    EXPECT_EQ(hoursOf('d'), (std::vector<ArchivedHour>{{"2024-01-11", 5, 11, kZeroFilled, true},
-                                                       {"2024-01-11", 6, 12, {}, true},
-                                                       {"2024-01-11", 7, 23, kGapFilled, false},
-                                                       {"2024-01-11", 8, 24, kMerged, false}}));
+    EXPECT_EQ(hoursOf('d'),
+              (std::vector<ArchivedHour>{{"2024-01-11", 5, 11, kZeroFilled, true, 'd'},
+                                         {"2024-01-11", 6, 12, {}, true, 'd'},
+                                         {"2024-01-11", 7, 23, kGapFilled, false, 'd'},
+                                         {"2024-01-11", 8, 24, kMerged, false, 'd'}}));
     std::int64_t unsent = 0;
     ASSERT_TRUE(archive.unsentCount(unsent).ok);
     EXPECT_EQ(unsent, 2);
@@ -92,8 +93,8 @@ TEST_F(ArchiveHoursTest, ReadsOneUnitWithinTheDateRangeOnly) {
 
     std::vector<ArchivedHour> hours;
     ASSERT_TRUE(archive.readHours('a', "2024-01-11", "2024-01-12", hours).ok);
-    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 23, 2, {}, false},
-                                                {"2024-01-12", 0, 3, {}, false}}));
+    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 23, 2, {}, false, 'a'},
+                                                {"2024-01-12", 0, 3, {}, false, 'a'}}));
 }
 
 TEST_F(ArchiveHoursTest, DatesFollowTheLabelYearAcrossTheYearEnd) {
@@ -124,7 +125,7 @@ TEST_F(ArchiveHoursTest, DatesFollowTheLabelYearAcrossTheYearEnd) {
 
 using ArchiveDumpTest = OpenArchiveTest;
 
-TEST_F(ArchiveDumpTest, TextKeptByteForByteWithRawFlagAndTime) {
+TEST_F(ArchiveDumpTest, TextKeptByteForByteWithRawFlagAndTimeAndNoneWithoutADump) {
     const std::string text = std::string("001\t00:00\t005\r\n\x7f") + '\0' + "\xff\r\r\n\n";
     CalTime received = 0;
     ASSERT_TRUE(MakeLocalTime(2024, 3, 5, 14, 7, 9, received));
@@ -134,9 +135,14 @@ TEST_F(ArchiveDumpTest, TextKeptByteForByteWithRawFlagAndTime) {
     raw.raw = true;
     raw.receivedAt = received;
     ASSERT_TRUE(archive.saveUnit(run, raw).ok);
-    UnitCollection corrected = Collection('b', Today{2024, 64}, {});
-    corrected.dumpText = "";
-    ASSERT_TRUE(archive.saveUnit(run, corrected).ok);
+    UnitCollection empty = Collection('b', Today{2024, 64}, {});
+    empty.dumpText = "";
+    empty.receivedAt = received;
+    ASSERT_TRUE(archive.saveUnit(run, empty).ok);
+    UnitCollection silent = Collection('c', Today{2024, 64}, {});
+    silent.dumpText = "";
+    silent.outcome = "no-answer";
+    ASSERT_TRUE(archive.saveUnit(run, silent).ok);
 
     ArchivedDump dump;
     ASSERT_TRUE(archive.readDump(run, 'a', dump).ok);
@@ -147,7 +153,7 @@ TEST_F(ArchiveDumpTest, TextKeptByteForByteWithRawFlagAndTime) {
     ASSERT_TRUE(archive.readDump(run, 'b', dump).ok);
     EXPECT_EQ(dump.text, "");
     EXPECT_FALSE(dump.raw);
-    EXPECT_EQ(dump.receivedAt, "");
+    EXPECT_EQ(dump.receivedAt, "2024-03-05 14:07:09");
 
     const ArchiveResult missing = archive.readDump(run, 'c', dump);
     EXPECT_FALSE(missing.ok);
@@ -194,7 +200,7 @@ TEST_F(ArchiveFailedSaveTest, KeepsNothingOfTheFailedSave) {
         EXPECT_EQ(saved.reason.rfind("counts.sqlite: ", 0), 0u) << saved.reason;
         EXPECT_NE(saved.reason.find(c.reasonWords), std::string::npos) << saved.reason;
 
-        EXPECT_EQ(hoursOf('a'), (std::vector<ArchivedHour>{{"2023-01-11", 1, 5, {}, false}}));
+        EXPECT_EQ(hoursOf('a'), (std::vector<ArchivedHour>{{"2023-01-11", 1, 5, {}, false, 'a'}}));
         EXPECT_TRUE(hoursOf('q').empty());
         PlainDb db("counts.sqlite");
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 1);
