@@ -1,3 +1,4 @@
+#include "app/archive_commands.h"
 #include "app/headless_events.h"
 #include "app/program_arguments.h"
 #include "app/start_steps.h"
@@ -24,8 +25,8 @@ QStringList ArgumentList(int argc, char** argv) {
     return arguments;
 }
 
-// Answers --help, --version and a refused command line with the exit status; nothing when the
-// program is to run.
+// Answers --help, --version, a refused command line and the archive's commands with the exit
+// status; nothing when the program is to run.
 std::optional<int> AnswerWithoutRunning(const valdex::ProgramArguments& arguments) {
     switch (arguments.request) {
     case valdex::ProgramRequest::Run:
@@ -39,6 +40,10 @@ std::optional<int> AnswerWithoutRunning(const valdex::ProgramArguments& argument
     case valdex::ProgramRequest::Refuse:
         std::fprintf(stderr, "valdex4: %s\n%s", arguments.reason.c_str(), valdex::UsageText());
         return valdex::kBadCommandLine;
+    case valdex::ProgramRequest::ExportCsv:
+        return valdex::ExportArchiveAsCsv(arguments.csvPath, arguments.filter);
+    case valdex::ProgramRequest::ImportUnitFiles:
+        return valdex::ImportUnitFilesIntoArchive();
     }
     return std::nullopt;
 }

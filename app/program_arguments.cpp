@@ -1,28 +1,84 @@
 #include "program_arguments.h"
 
+#include "config/unit_letters.h"
+
 #include <QCommandLineParser>
+#include <QDate>
 
 namespace valdex {
 namespace {
 
 constexpr const char* kUsage =
     "Usage: valdex4 [options] [word [word]]\n"
+    "       valdex4 --export-csv FILE [--from DATE] [--to DATE] [--unit x]\n"
+    "       valdex4 --import-unit-files\n"
     "Collects the hourly counts of the door units on the configured serial line.\n"
-    "Run it in the folder that holds valdex4.ini; the unit files a.txt..p.txt, error.txt and\n"
-    "log.all are written there.\n"
+    "Run it in the folder that holds valdex4.ini; the unit files a.txt..p.txt, error.txt,\n"
+    "log.all and the count archive counts.sqlite are written there.\n"
     "  no words        one poll run, then the window stays open for manual work\n"
     "  any words       start minimised\n"
     "  x WORD          quit after the poll run; WORD 2 stores the raw dump text uncorrected\n"
     "Options:\n"
     "  -h, --help      this text\n"
     "  -v, --version   the version\n"
+    "  --export-csv FILE\n"
+    "                  write the archived hours as CSV to FILE (- for standard output) and\n"
+    "                  quit; no poll run\n"
+    "  --from DATE, --to DATE\n"
+    "                  only the hours from or to DATE (YYYY-MM-DD, both included)\n"
+    "  --unit x        only the hours of unit x (a to p)\n"
+    "  --import-unit-files\n"
+    "                  bring a.txt..p.txt of this folder into the count archive and quit\n"
     "  --              the arguments after it are words, even those beginning with -\n"
     "Exit status:\n"
     "  0  the program ended normally; error.txt lists what went wrong with units\n"
     "  2  the command line was not understood\n"
     "  3  valdex4.ini could not be read\n"
     "  4  the serial port could not be opened or set up\n"
-    "  5  the window could not be loaded (valdex4-window.so beside valdex4)\n";
+    "  5  the window could not be loaded (valdex4-window.so beside valdex4)\n"
+    "  6  the count archive could not be read or written, or a unit file not imported\n";
+
+ProgramArguments Refused(const std::string& reason) {
+    return {ProgramRequest::Refuse, {}, reason, {}, {}};
+}
+
+// A date option, when given, into `date`; false with the reason when it is no calendar date.
+bool ReadDateOption(const QCommandLineParser& parser, const QString& name, std::string& date,
+                    std::string& reason) {
+    if (!parser.isSet(name))
+        return true;
+    const QString value = parser.value(name);
+    if (value.size() != 10 || !QDate::fromString(value, Qt::ISODate).isValid()) {
+        reason = "--" + name.toStdString() + " needs a date YYYY-MM-DD, not '" +
+                 value.toLocal8Bit().toStdString() + "'";
+        return false;
+    }
+    date = value.toStdString();
+    return true;
+}
+
+// The export and its filters, read from the parsed options.
+ProgramArguments ExportRequest(const QCommandLineParser& parser) {
+    ProgramArguments request{ProgramRequest::ExportCsv, {}, {}, {}, {}};
+    request.csvPath = parser.value(QStringLiteral("export-csv")).toLocal8Bit().toStdString();
+    if (request.csvPath.empty())
+        return Refused("--export-csv needs a file name, or - for standard output");
+    std::string reason;
+    if (!ReadDateOption(parser, QStringLiteral("from"), request.filter.fromDate, reason) ||
+        !ReadDateOption(parser, QStringLiteral("to"), request.filter.toDate, reason))
+        return Refused(reason);
+    if (request.filter.fromDate > request.filter.toDate)
+        return Refused("--from " + request.filter.fromDate + " is after --to " +
+                       request.filter.toDate);
+    if (parser.isSet(QStringLiteral("unit"))) {
+        const std::string unit = parser.value(QStringLiteral("unit")).toLocal8Bit().toStdString();
+        std::size_t slot = 0;
+        if (unit.size() != 1 || !UnitSlot(unit[0], slot))
+            return Refused("--unit needs one unit letter a to p, not '" + unit + "'");
+        request.filter.unit = unit[0];
+    }
+    return request;
+}
 
 } // namespace
 
@@ -34,18 +90,34 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments) {
     // Qt's own help option would bring --help-all, which this program has no use for.
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
+    const QCommandLineOption exportCsv(QStringLiteral("export-csv"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("DATE"));
+    const QCommandLineOption to(QStringLiteral("to"), {}, QStringLiteral("DATE"));
+    const QCommandLineOption unit(QStringLiteral("unit"), {}, QStringLiteral("x"));
+    const QCommandLineOption importUnitFiles(QStringLiteral("import-unit-files"));
     QCommandLineParser parser;
-    parser.addOption(help);
-    parser.addOption(version);
+    parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles});
     if (!parser.parse(arguments))
-        return {ProgramRequest::Refuse, {}, parser.errorText().toLocal8Bit().toStdString()};
+        return Refused(parser.errorText().toLocal8Bit().toStdString());
     if (parser.isSet(help))
-        return {ProgramRequest::ShowHelp, {}, {}};
+        return {ProgramRequest::ShowHelp, {}, {}, {}, {}};
     if (parser.isSet(version))
-        return {ProgramRequest::ShowVersion, {}, {}};
-    return {ProgramRequest::Run,
-            parser.positionalArguments().join(' ').toLocal8Bit().toStdString(),
-            {}};
+        return {ProgramRequest::ShowVersion, {}, {}, {}, {}};
+
+    const bool exporting = parser.isSet(exportCsv);
+    const bool importing = parser.isSet(importUnitFiles);
+    const QStringList words = parser.positionalArguments();
+    if ((exporting || importing) && !words.isEmpty())
+        return Refused("--export-csv and --import-unit-files take no words");
+    if (exporting && importing)
+        return Refused("--export-csv and --import-unit-files are two commands; give one");
+    if (!exporting && (parser.isSet(from) || parser.isSet(to) || parser.isSet(unit)))
+        return Refused("--from, --to and --unit choose what --export-csv writes");
+    if (exporting)
+        return ExportRequest(parser);
+    if (importing)
+        return {ProgramRequest::ImportUnitFiles, {}, {}, {}, {}};
+    return {ProgramRequest::Run, words.join(' ').toLocal8Bit().toStdString(), {}, {}, {}};
 }
 
 } // namespace valdex

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "archive/count_archive.h"
+
 #include <QStringList>
 #include <string>
 
 namespace valdex {
 
 // What the program's arguments ask it to do.
-enum class ProgramRequest { Run, ShowHelp, ShowVersion, Refuse };
+enum class ProgramRequest { Run, ShowHelp, ShowVersion, Refuse, ExportCsv, ImportUnitFiles };
 
 struct ProgramArguments {
     ProgramRequest request = ProgramRequest::Run;
@@ -14,14 +16,19 @@ struct ProgramArguments {
     std::string commandLine;
     // Refuse: why, in one line.
     std::string reason;
+    // ExportCsv: the file to write ("-": standard output) and the hours it covers.
+    std::string csvPath;
+    HourFilter filter;
 };
 
 // The usage text that --help prints and a refused command line is answered with.
 const char* UsageText();
 
-// Reads the arguments, the program's name first. The options are -h/--help and -v/--version;
-// any other argument that begins with a dash is refused rather than taken as a word, so a
-// mistyped option never starts a run. After "--" every argument is a word.
+// Reads the arguments, the program's name first. The options are -h/--help, -v/--version,
+// --export-csv FILE with --from DATE, --to DATE and --unit x, and --import-unit-files; any
+// other argument that begins with a dash is refused rather than taken as a word, so a mistyped
+// option never starts a run. After "--" every argument is a word. The archive commands take no
+// words, and the export's filters need the export.
 ProgramArguments ParseProgramArguments(const QStringList& arguments);
 
 } // namespace valdex

@@ -9,6 +9,7 @@ enum ExitStatus : int {
     kConfigurationUnreadable = 3,
     kPortFailed = 4,
     kWindowUnavailable = 5,
+    kArchiveFailed = 6,
 };
 
 // Older copies of this program are closed one per pass; each pass lists the processes afresh.

@@ -1,5 +1,6 @@
 #include "count_archive.h"
 
+#include "archive_sql.h"
 #include "config/unit_letters.h"
 #include "counts/label_date.h"
 #include "platform/local_time.h"
@@ -14,14 +15,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <span>
 #include <unistd.h>
 
 namespace valdex {
 namespace {
 
-// Version 1: runs, what each unit did in them, the dumps, and one row per unit, date and hour.
+// Version 1: runs, what each unit did in them, the dumps, and one row per unit, date and hour,
+// kept in the order of its key, so that a unit's hours are read in one sweep.
 // The last statement of every step records the version it reaches.
 constexpr std::array kVersion1{
     "CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, units_found TEXT,"
@@ -34,8 +35,10 @@ constexpr std::array kVersion1{
     "CREATE TABLE hours(unit TEXT NOT NULL, date TEXT NOT NULL, hour INTEGER NOT NULL,"
     " count INTEGER NOT NULL, zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL,"
     " gap_filled INTEGER NOT NULL, run_id INTEGER REFERENCES runs(id),"
-    " sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(unit, date, hour))",
-    "CREATE INDEX hours_by_date ON hours(date)",
+    " sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(unit, date, hour)) WITHOUT ROWID",
+    // Holds the count too, so daily totals never visit the rows themselves.
+    "CREATE INDEX hours_by_date ON hours(date, count)",
+    "CREATE INDEX hours_unsent ON hours(unit, date, hour) WHERE sent = 0",
     "PRAGMA user_version = 1",
 };
 
@@ -46,20 +49,6 @@ constexpr std::array<std::span<const char* const>, CountArchive::kSchemaVersion>
 
 std::atomic<unsigned> g_nextConnection{0};
 
-std::string ErrorText(const QSqlError& error) {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.toStdString();
-}
-
-// Prepares sql, binds values in order and runs it.
-bool Run(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values = {}) {
-    if (!query.prepare(QString::fromLatin1(sql)))
-        return false;
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
 // A local time as "YYYY-MM-DD HH:MM:SS"; SQL NULL for "no time".
 QVariant TimeValue(CalTime time) {
     if (time == 0)
@@ -67,51 +56,9 @@ QVariant TimeValue(CalTime time) {
     return QString::fromStdString(FormatLocalTime(time, "%Y-%m-%d %H:%M:%S"));
 }
 
-QString UnitValue(char unit) {
-    return QString(QChar::fromLatin1(unit));
-}
-
 QByteArray Bytes(const std::string& text) {
     return {text.data(), static_cast<qsizetype>(text.size())};
 }
-
-// An immediate transaction: takes the write lock at once (waiting out the busy timeout), so two
-// writers never deadlock upgrading a read lock. Rolls back unless committed.
-class Transaction final {
-  public:
-    explicit Transaction(const QSqlDatabase& db) : m_db(db) {
-        QSqlQuery query(m_db);
-        m_active = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!m_active)
-            m_error = query.lastError();
-    }
-    ~Transaction() {
-        if (m_active) {
-            QSqlQuery query(m_db);
-            query.exec(QStringLiteral("ROLLBACK"));
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    bool started() const { return m_active; }
-    const QSqlError& error() const { return m_error; }
-
-    bool commit() {
-        QSqlQuery query(m_db);
-        if (!query.exec(QStringLiteral("COMMIT"))) {
-            m_error = query.lastError();
-            return false;
-        }
-        m_active = false;
-        return true;
-    }
-
-  private:
-    QSqlDatabase m_db;
-    bool m_active = false;
-    QSqlError m_error;
-};
 
 } // namespace
 
@@ -280,8 +227,10 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
               QString::fromStdString(collection.outcome)}))
         return failure(what + ErrorText(query.lastError()));
 
-    // A re-collected hour replaces the row, and is unsent again.
-    if (!query.prepare(QStringLiteral(
+    // A re-collected hour replaces the row, and is unsent again. A save without hours leaves
+    // the hours alone.
+    if (!collection.hours.empty() &&
+        !query.prepare(QStringLiteral(
             "INSERT INTO hours(unit, date, hour, count, zero_filled, merged, gap_filled, run_id)"
             " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
             " ON CONFLICT(unit, date, hour) DO UPDATE SET count = excluded.count,"
@@ -318,29 +267,10 @@ ArchiveResult CountArchive::readHours(char unit, const std::string& fromDate,
                                       const std::string& toDate,
                                       std::vector<ArchivedHour>& hours) const {
     hours.clear();
-    if (!m_open)
-        return failure("is not open");
-    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    query.setForwardOnly(true);
-    if (!Run(query,
-             "SELECT date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
-             " WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, hour",
-             {UnitValue(unit), QString::fromStdString(fromDate), QString::fromStdString(toDate)}))
-        return failure(std::string("cannot read the hours of unit ") + unit + ": " +
-                       ErrorText(query.lastError()));
-    while (query.next()) {
-        ArchivedHour hour;
-        hour.date = query.value(0).toString().toStdString();
-        hour.hour = query.value(1).toInt();
-        hour.count = query.value(2).toInt();
-        hour.marks.zeroFilled = query.value(3).toInt() != 0;
-        hour.marks.merged = query.value(4).toInt() != 0;
-        hour.marks.gapFilled = query.value(5).toInt() != 0;
-        hour.sent = query.value(6).toInt() != 0;
-        hour.unit = unit;
+    return forEachHour(HourFilter{fromDate, toDate, unit}, [&hours](const ArchivedHour& hour) {
         hours.push_back(hour);
-    }
-    return {};
+        return true;
+    });
 }
 
 ArchiveResult CountArchive::readDump(std::int64_t runId, char unit, ArchivedDump& dump) const {

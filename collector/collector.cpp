@@ -19,8 +19,11 @@ Collector::Collector(Services services, std::string arg2)
 Collector::~Collector() {
     if (m_serial.isOpen())
         m_serial.close();
+    archiveUnansweredUnits();
     WriteErrorFile();
     SaveRunToConfig();
+    endArchiveRun();
+    forwardToCentral();
     m_logFile.close();
 }
 
@@ -29,6 +32,7 @@ bool Collector::start() {
         m_events.messageBox("Error Reading valdex4.ini");
         return false;
     }
+    openArchive();
     if (!m_pollRun.StartPollRun())
         reportPortFailure();
     if (m_settings.autoExit)

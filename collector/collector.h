@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collector/run_archive.h"
 #include "config/config_values.h"
 #include "counts/dump_correction.h"
 #include "platform/clock.h"
@@ -76,11 +77,22 @@ class Collector final : public RunRecorder {
 
   private:
     void onTimer(int id);
+    // The correction of the current unit's dump, told to the events and the log.
+    DumpCorrection correctDump(const std::string& dumpText);
+    // The archive's side of the run: its opening, each unit's collection, the units that
+    // answered but sent nothing, the run's end and the forwarding to the central archive.
+    void openArchive();
+    UnitCollection newCollection(char letter, const std::string& dumpText) const;
+    bool archiveUnit(UnitCollection collection);
+    void archiveUnansweredUnits();
+    void endArchiveRun();
+    void forwardToCentral();
     void reportPortFailure();
     void startAutoExitTimer();
     void saveConfigText(const std::string& text);
-    // The computer's date, which places the labels of a dump in their years.
-    Today today() const;
+    // The computer's date when the unit's clock was read (now, if it was not), which places
+    // the labels of its dump in their years.
+    Today labelToday(char letter) const;
 
     SerialPort& m_serial;
     Timers& m_timers;
@@ -95,6 +107,7 @@ class Collector final : public RunRecorder {
     // log.all could not be opened; it is not tried again on every received piece.
     bool m_logUnavailable = false;
     bool m_portFailed = false;
+    RunArchive m_runArchive;
     PollRun m_pollRun;
 };
 

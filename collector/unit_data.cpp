@@ -1,4 +1,5 @@
 #include "collector.h"
+#include "collector/unit_outcome.h"
 #include "config/problem_report.h"
 #include "counts/slot_count.h"
 #include "counts/unit_file.h"
@@ -6,19 +7,37 @@
 
 namespace valdex {
 
-// The counts are safe only when the dump was read (no format error) and its file written.
+// The counts are safe only when the dump was read (no format error), its file written and its
+// hours archived. A dump that was not saved is still archived as received, with its outcome, so
+// that what the unit sent is never thrown away.
 bool Collector::keepDump(char letter, const std::string& dumpText) {
+    UnitCollection collection = newCollection(letter, dumpText);
     std::string finalText;
-    bool readable = true;
-    if (m_arg2 == "2")
+    DumpCorrection correction;
+    const bool raw = m_arg2 == "2";
+    if (raw)
         finalText = dumpText;
-    else
-        readable = CorrectDump(dumpText, finalText) != DumpStatus::Rejected;
+    else {
+        correction = correctDump(dumpText);
+        finalText = correction.output;
+    }
     const bool written = SaveUnitData(letter, finalText);
-    return readable && written;
+    const bool readable = correction.status != DumpStatus::Rejected;
+    collection.raw = raw;
+    collection.outcome = DumpOutcome(raw ? nullptr : &correction, written);
+    if (readable && written)
+        collection.hours = std::move(correction.hours);
+    const bool archived = archiveUnit(std::move(collection));
+    return readable && written && archived;
 }
 
 DumpStatus Collector::CorrectDump(const std::string& dumpText, std::string& output) {
+    DumpCorrection result = correctDump(dumpText);
+    output = std::move(result.output);
+    return result.status;
+}
+
+DumpCorrection Collector::correctDump(const std::string& dumpText) {
     const char unit = m_pollRun.unit();
     std::size_t slot = 0;
     // The run only dumps units a to p; any other letter has no stored times.
@@ -26,13 +45,12 @@ DumpStatus Collector::CorrectDump(const std::string& dumpText, std::string& outp
         UnitSlot(unit, slot)
             ? SlotCount(m_lastDumpTime[slot], m_pollRun.records().newDumpTime[slot])
             : 0;
-    const DumpCorrection result =
-        CorrectDumpText(dumpText, m_settings.boxVersion, unit, slotCount, today());
+    DumpCorrection result =
+        CorrectDumpText(dumpText, m_settings.boxVersion, unit, slotCount, labelToday(unit));
 
-    output = result.output;
     m_errorText += result.errorText;
     if (result.status != DumpStatus::Corrected)
-        return result.status;
+        return result;
 
     LogText(result.report);
     m_events.unitMessage(unit, result.summary, result.summarySeverity, true);
@@ -41,12 +59,15 @@ DumpStatus Collector::CorrectDump(const std::string& dumpText, std::string& outp
         m_events.unitMessage(unit, result.verdictItem, Severity::Error, true);
         LogText("//// " + result.verdictText + "\r\n");
     }
-    return result.status;
+    return result;
 }
 
-Today Collector::today() const {
-    const LocalFields now = ToLocalFields(m_clock.now());
-    return Today{now.year, now.yearDay};
+Today Collector::labelToday(char letter) const {
+    std::size_t slot = 0;
+    const CalTime clockRead =
+        UnitSlot(letter, slot) ? m_pollRun.records().newDumpTime[slot] : CalTime{0};
+    const LocalFields then = ToLocalFields(clockRead != 0 ? clockRead : m_clock.now());
+    return Today{then.year, then.yearDay};
 }
 
 // A file that cannot be replaced (read-only, a link, a full disk, held by another program)

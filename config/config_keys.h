@@ -22,5 +22,9 @@ inline constexpr std::string_view kDebugMode = "DEBUG_MODE=";
 inline constexpr std::string_view kBoxVersion = "BOX_VER=";
 inline constexpr std::string_view kAutoExit = "AUTO_EXIT=";
 inline constexpr std::string_view kAutoExitMin = "AUTO_EXIT_INT=";
+// Optional: the chain's central archive (a PostgreSQL connection URI) and this store's name in
+// it. The settings writers never insert them and leave them as they stand.
+inline constexpr std::string_view kArchive = "ARCHIVE=";
+inline constexpr std::string_view kStore = "STORE=";
 
 } // namespace valdex::keys

@@ -55,6 +55,8 @@ ConfigRead ReadConfigValues(std::string_view text, ConfigValues& values) {
     values.handshaking = ReadInt(text, keys::kHandshaking);
     values.timeoutMs = ReadInt(text, keys::kTimeout);
     values.unitsKnown = GetConfigValue(text, keys::kUnitsFound);
+    values.centralArchive = GetConfigValue(text, keys::kArchive);
+    values.store = GetConfigValue(text, keys::kStore);
     // Each required key in file order; the first that cannot be read is named.
     const auto required = [](std::string_view key, bool read) {
         return read ? ConfigRead{} : ConfigRead{false, std::string(key.substr(0, key.size() - 1))};

@@ -28,6 +28,9 @@ struct ConfigValues {
     std::string boxVersion;
     bool autoExit = false;
     int autoExitMin = 0;
+    // Optional, empty when absent: the central archive's URI and the store's name.
+    std::string centralArchive;
+    std::string store;
 };
 
 // Whether the settings could be read, and if not, the first required key (without its '=')

@@ -1,6 +1,7 @@
 #include "dump_parse.h"
 
 #include "config/atoi.h"
+#include "leading_digits.h"
 
 namespace valdex {
 namespace {
@@ -17,17 +18,6 @@ constexpr std::size_t kMostHourDigits = 2;
 constexpr std::size_t kMostV1CountDigits = 3;
 constexpr std::size_t kV2CountDigits = 3;
 constexpr char kFieldSeparator = '\t';
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::size_t LeadingDigits(std::string_view text) {
-    std::size_t digits = 0;
-    while (digits < text.size() && IsDigit(text[digits]))
-        ++digits;
-    return digits;
-}
 
 // A field made of 1 to `most` digits and nothing else.
 bool IsNumber(std::string_view field, std::size_t most) {

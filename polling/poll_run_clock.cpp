@@ -26,8 +26,10 @@ void PollRun::readUnitClock() {
     m_state = PollState::ClockSet;
     const CalTime now = m_clock.now();
     std::size_t slot = 0;
-    if (!m_manualClockSet && UnitSlot(m_unit, slot))
+    if (!m_manualClockSet && UnitSlot(m_unit, slot)) {
         m_records.newDumpTime[slot] = now;
+        m_records.clockErrorMin[slot] = m_clockErrorMin;
+    }
     m_clockSetText = FormatUnitTime(ToLocalFields(now));
     m_clockSetPos = 0;
     sendNextClockCharacter();

@@ -19,6 +19,8 @@ struct RunRecords {
     std::array<bool, kUnitSlots> unitDumped{};
     // Per unit: the PC time at which its clock was read, its next last-dump time.
     std::array<CalTime, kUnitSlots> newDumpTime{};
+    // Per unit: its clock minus the PC's, in minutes, when its clock was read.
+    std::array<int, kUnitSlots> clockErrorMin{};
     bool anyDumpDone = false;
 };
 

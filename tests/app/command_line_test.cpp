@@ -95,4 +95,169 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"QtHelpAll", {"--help-all"}, ProgramRequest::Refuse, "", "help-all"}),
     [](const testing::TestParamInfo<ArgumentsRow>& info) { return std::string(info.param.name); });
 
+// The archive's commands: what they ask for, and the command lines refused before any file is
+// touched.
+struct ArchiveCommandRow {
+    const char* name;
+    std::vector<const char*> arguments;
+    ProgramRequest request;
+    const char* csvPath;
+    const char* fromDate;
+    const char* toDate;
+    char unit;
+    const char* refused; // Refuse: what the reason names
+};
+
+class ArchiveCommandArgumentsTest : public testing::TestWithParam<ArchiveCommandRow> {};
+
+TEST_P(ArchiveCommandArgumentsTest, ExportFiltersAndImportAreReadOrRefused) {
+    const ArchiveCommandRow& row = GetParam();
+    QStringList arguments{"valdex4"};
+    for (const char* argument : row.arguments)
+        arguments.append(argument);
+
+    const valdex::ProgramArguments parsed = valdex::ParseProgramArguments(arguments);
+
+    EXPECT_EQ(parsed.request, row.request) << parsed.reason;
+    if (row.request == ProgramRequest::Refuse) {
+        EXPECT_NE(parsed.reason.find(row.refused), std::string::npos) << parsed.reason;
+        return;
+    }
+    EXPECT_EQ(parsed.csvPath, row.csvPath);
+    EXPECT_EQ(parsed.filter.fromDate, row.fromDate);
+    EXPECT_EQ(parsed.filter.toDate, row.toDate);
+    EXPECT_EQ(parsed.filter.unit, row.unit);
+}
+
+constexpr const char* kFirstDate = "0000-01-01";
+constexpr const char* kLastDate = "9999-12-31";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArchiveCommandArgumentsTest,
+    testing::Values(ArchiveCommandRow{"ExportAll",
+                                      {"--export-csv", "out.csv"},
+                                      ProgramRequest::ExportCsv,
+                                      "out.csv",
+                                      kFirstDate,
+                                      kLastDate,
+                                      0,
+                                      ""},
+                    ArchiveCommandRow{"ExportToStandardOutput",
+                                      {"--export-csv", "-"},
+                                      ProgramRequest::ExportCsv,
+                                      "-",
+                                      kFirstDate,
+                                      kLastDate,
+                                      0,
+                                      ""},
+                    ArchiveCommandRow{"ExportFiltered",
+                                      {"--export-csv=o.csv", "--from", "2024-02-28",
+                                       "--to=2024-02-29", "--unit", "p"},
+                                      ProgramRequest::ExportCsv,
+                                      "o.csv",
+                                      "2024-02-28",
+                                      "2024-02-29",
+                                      'p',
+                                      ""},
+                    ArchiveCommandRow{"Import",
+                                      {"--import-unit-files"},
+                                      ProgramRequest::ImportUnitFiles,
+                                      "",
+                                      kFirstDate,
+                                      kLastDate,
+                                      0,
+                                      ""},
+                    ArchiveCommandRow{"ExportWithoutFile",
+                                      {"--export-csv"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "export-csv"},
+                    ArchiveCommandRow{"ExportEmptyFile",
+                                      {"--export-csv", ""},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "file name"},
+                    ArchiveCommandRow{"NoSuchDay",
+                                      {"--export-csv", "o", "--from", "2023-02-29"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "'2023-02-29'"},
+                    ArchiveCommandRow{"ShortDate",
+                                      {"--export-csv", "o", "--to", "2024-2-3"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "--to needs a date"},
+                    ArchiveCommandRow{
+                        "RangeBackwards",
+                        {"--export-csv", "o", "--from", "2024-03-02", "--to", "2024-03-01"},
+                        ProgramRequest::Refuse,
+                        "",
+                        "",
+                        "",
+                        0,
+                        "is after"},
+                    ArchiveCommandRow{"UnitBeyondP",
+                                      {"--export-csv", "o", "--unit", "q"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "'q'"},
+                    ArchiveCommandRow{"UnitOfTwoLetters",
+                                      {"--export-csv", "o", "--unit", "ab"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "'ab'"},
+                    ArchiveCommandRow{"FilterWithoutExport",
+                                      {"--unit", "a"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "--export-csv"},
+                    ArchiveCommandRow{"ExportWithWords",
+                                      {"--export-csv", "o", "run", "1"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "no words"},
+                    ArchiveCommandRow{"ImportWithWords",
+                                      {"run", "--import-unit-files"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "no words"},
+                    ArchiveCommandRow{"BothCommands",
+                                      {"--export-csv", "o", "--import-unit-files"},
+                                      ProgramRequest::Refuse,
+                                      "",
+                                      "",
+                                      "",
+                                      0,
+                                      "give one"}),
+    [](const testing::TestParamInfo<ArchiveCommandRow>& info) {
+        return std::string(info.param.name);
+    });
+
 } // namespace

@@ -110,6 +110,18 @@ TEST(ReadConfigValuesTest, OptionalKeysMissingGiveEmptyTextAndZero) {
     ASSERT_TRUE(valdex::ReadConfigValues(text, values).ok);
     EXPECT_EQ(values.portName, "");
     EXPECT_EQ(values.timeoutMs, 0);
+    EXPECT_EQ(values.centralArchive, "");
+    EXPECT_EQ(values.store, "");
+}
+
+TEST(ReadConfigValuesTest, CentralArchiveAndStoreAreReadAsTheyStand) {
+    ConfigValues values;
+    const std::string text =
+        WithLine("#END\r\n", "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
+                             "STORE=Shop 12, North\r\n#END\r\n");
+    ASSERT_TRUE(valdex::ReadConfigValues(text, values).ok);
+    EXPECT_EQ(values.centralArchive, "postgresql://central.example/counts?sslmode=require");
+    EXPECT_EQ(values.store, "Shop 12, North");
 }
 
 struct StoreHourRow {
@@ -190,6 +202,9 @@ ConfigValues ChangedSettings() {
     values.boxVersion = "1";
     values.autoExit = false;
     values.autoExitMin = 45;
+    // Values the writers must not put into the file: the file's own stay as they stand.
+    values.centralArchive = "postgresql://elsewhere/other";
+    values.store = "other";
     return values;
 }
 
@@ -202,6 +217,8 @@ TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
                        "LOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\nLOG_ALL=1\r\n"
                        "DEBUG_MODE=0\r\nBOX_VER=2\r\nAUTO_EXIT=1\r\nAUTO_EXIT_INT=30\r\n"
                        "\r\n"
+                       "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
+                       "STORE=Shop 12\r\n"
                        "LAST_DUMP_TIME_A=2004:05:12:17\r\n#END\r\n";
     valdex::ApplySettings(text, ChangedSettings());
     EXPECT_EQ(text, "; shop 12\n"
@@ -212,6 +229,8 @@ TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
                     "LOG_NON_STORE_HOUR_ENTRANCE=1\r\nLOG_ERROR=0\r\nLOG_ALL=0\r\n"
                     "DEBUG_MODE=1\r\nBOX_VER=1\r\nAUTO_EXIT=0\r\nAUTO_EXIT_INT=45\r\n"
                     "\r\n"
+                    "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
+                    "STORE=Shop 12\r\n"
                     "LAST_DUMP_TIME_A=2004:05:12:17\r\n#END\r\n");
 }
 
@@ -229,7 +248,7 @@ TEST(ApplySettingsTest, MissingKeyGoesAboveTheEndMarkOrNowhere) {
 }
 
 TEST(ApplyRunRecordsTest, WritesStampedUnitsToTheHourInLetterOrderThenTheUnitsFound) {
-    std::string text = "UNITS_FOUND=abd\r\n"
+    std::string text = "STORE=Shop 12\r\nUNITS_FOUND=abd\r\n"
                        "LAST_DUMP_TIME_A=2004:05:12:17\r\n"
                        "LAST_DUMP_TIME_B=2004:05:12:17\r\n"
                        "#END\r\n";
@@ -238,7 +257,7 @@ TEST(ApplyRunRecordsTest, WritesStampedUnitsToTheHourInLetterOrderThenTheUnitsFo
     times['p' - 'a'] = LocalTime(2005, 1, 2, 0, 1);
     times['c' - 'a'] = LocalTime(2005, 1, 1, 9, 30);
     valdex::ApplyRunRecords(text, times, "acp");
-    EXPECT_EQ(text, "UNITS_FOUND=acp\r\n"
+    EXPECT_EQ(text, "STORE=Shop 12\r\nUNITS_FOUND=acp\r\n"
                     "LAST_DUMP_TIME_A=2005:01:01:17\r\n"
                     "LAST_DUMP_TIME_B=2004:05:12:17\r\n"
                     "LAST_DUMP_TIME_C=2005:01:01:09\r\n"

@@ -146,7 +146,7 @@ TEST_F(NothingLostTest, ConfigurationThatIsAFifoFailsAtOnce) {
 TEST_F(NothingLostTest, FullDiskLosesNoHours) {
     const std::string disk = folder.File("disk");
     ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
-    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
         GTEST_SKIP() << "a small tmpfs cannot be mounted here";
     ASSERT_TRUE(WriteFile(disk + "/valdex4.ini", iniText));
     const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);

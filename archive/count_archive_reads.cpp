@@ -1,0 +1,125 @@
+// Reading the archived hours back: streamed for exports, one day of the store, daily totals.
+#include "archive_sql.h"
+#include "config/unit_letters.h"
+#include "count_archive.h"
+
+#include <QSqlDatabase>
+
+namespace valdex {
+namespace {
+
+// Copies an ASCII text column into `out`, reusing its storage: a long export reads every date.
+void AssignText(const QVariant& value, std::string& out) {
+    const QString text = value.toString();
+    out.resize(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[static_cast<std::size_t>(i)] = text.at(i).toLatin1();
+}
+
+// Fills `hour` from a row of unit, date, hour, count, zero_filled, merged, gap_filled, sent.
+void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
+    const QString unit = query.value(0).toString();
+    hour.unit = unit.isEmpty() ? '\0' : unit.at(0).toLatin1();
+    AssignText(query.value(1), hour.date);
+    hour.hour = query.value(2).toInt();
+    hour.count = query.value(3).toInt();
+    hour.marks.zeroFilled = query.value(4).toInt() != 0;
+    hour.marks.merged = query.value(5).toInt() != 0;
+    hour.marks.gapFilled = query.value(6).toInt() != 0;
+    hour.sent = query.value(7).toInt() != 0;
+}
+
+} // namespace
+
+ArchiveResult
+CountArchive::forEachHour(const HourFilter& filter,
+                          const std::function<bool(const ArchivedHour&)>& visit) const {
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
+            " WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, hour")))
+        return failure("cannot read the hours: " + ErrorText(query.lastError()));
+    // One unit at a time walks the primary key in order for any range, where one query over
+    // all units would sort the whole range first. The archive holds units a to p only.
+    std::string units(1, filter.unit);
+    if (filter.unit == 0) {
+        units.clear();
+        for (char unit = kFirstUnit; unit <= kLastUnit; ++unit)
+            units += unit;
+    }
+    const QString from = QString::fromStdString(filter.fromDate);
+    const QString to = QString::fromStdString(filter.toDate);
+    ArchivedHour hour;
+    for (const char unit : units) {
+        query.bindValue(0, UnitValue(unit));
+        query.bindValue(1, from);
+        query.bindValue(2, to);
+        if (!query.exec())
+            return failure(std::string("cannot read the hours of unit ") + unit + ": " +
+                           ErrorText(query.lastError()));
+        while (query.next()) {
+            ReadHourRow(query, hour);
+            if (!visit(hour))
+                return {};
+        }
+        if (query.lastError().isValid())
+            return failure(std::string("cannot read the hours of unit ") + unit + ": " +
+                           ErrorText(query.lastError()));
+    }
+    return {};
+}
+
+ArchiveResult CountArchive::readDay(const std::string& date,
+                                    std::vector<ArchivedHour>& hours) const {
+    hours.clear();
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    if (!Run(query,
+             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
+             " WHERE date = ? ORDER BY unit, hour",
+             {QString::fromStdString(date)}))
+        return failure("cannot read the hours of " + date + ": " + ErrorText(query.lastError()));
+    while (query.next())
+        ReadHourRow(query, hours.emplace_back());
+    if (query.lastError().isValid())
+        return failure("cannot read the hours of " + date + ": " + ErrorText(query.lastError()));
+    return {};
+}
+
+ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter,
+                                            std::vector<DailyTotal>& totals) const {
+    totals.clear();
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    query.setForwardOnly(true);
+    const QString from = QString::fromStdString(filter.fromDate);
+    const QString to = QString::fromStdString(filter.toDate);
+    const bool ran =
+        filter.unit == 0
+            ? Run(query,
+                  "SELECT date, SUM(count) FROM hours WHERE date BETWEEN ? AND ?"
+                  " GROUP BY date ORDER BY date",
+                  {from, to})
+            : Run(query,
+                  "SELECT date, SUM(count) FROM hours WHERE unit = ? AND date BETWEEN ? AND ?"
+                  " GROUP BY date ORDER BY date",
+                  {UnitValue(filter.unit), from, to});
+    if (!ran)
+        return failure("cannot add up the daily totals: " + ErrorText(query.lastError()));
+    while (query.next()) {
+        DailyTotal& total = totals.emplace_back();
+        AssignText(query.value(0), total.date);
+        total.count = query.value(1).toLongLong();
+    }
+    if (query.lastError().isValid())
+        return failure("cannot add up the daily totals: " + ErrorText(query.lastError()));
+    return {};
+}
+
+} // namespace valdex

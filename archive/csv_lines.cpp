@@ -1,0 +1,61 @@
+#include "csv_lines.h"
+
+#include <array>
+#include <charconv>
+
+namespace valdex {
+namespace {
+
+void AppendNumber(long long number, std::string& out) {
+    std::array<char, 24> digits{};
+    const std::to_chars_result end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    out.append(digits.data(), end.ptr);
+}
+
+} // namespace
+
+void AppendCsvField(std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendFlagWords(const HourMarks& marks, std::string& out) {
+    const std::size_t start = out.size();
+    const auto word = [&out, start](bool applies, std::string_view text) {
+        if (!applies)
+            return;
+        if (out.size() != start)
+            out += ' ';
+        out += text;
+    };
+    word(marks.zeroFilled, "zero-filled");
+    word(marks.merged, "merged");
+    word(marks.gapFilled, "gap-filled");
+}
+
+void AppendHourRow(std::string_view storeField, const ArchivedHour& hour, std::string& out) {
+    out += storeField;
+    out += ',';
+    AppendCsvField(std::string_view(&hour.unit, 1), out);
+    out += ',';
+    AppendCsvField(hour.date, out);
+    out += ',';
+    AppendNumber(hour.hour, out);
+    out += ',';
+    AppendNumber(hour.count, out);
+    out += ',';
+    AppendFlagWords(hour.marks, out);
+    out += "\r\n";
+}
+
+} // namespace valdex

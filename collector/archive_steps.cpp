@@ -1,0 +1,79 @@
+#include "collector.h"
+#include "collector/unit_outcome.h"
+#include "config/problem_report.h"
+
+#include <cstdio>
+
+namespace valdex {
+namespace {
+
+constexpr const char* kArchiveFileName = "counts.sqlite";
+
+} // namespace
+
+// An archive that cannot be opened does not stop the collection: the unit files are still
+// written, but no unit counts as saved, so every hour is collected again by the next run.
+void Collector::openArchive() {
+    const ArchiveResult opened = m_runArchive.open(kArchiveFileName, m_clock.now());
+    if (opened.ok)
+        return;
+    ReportProblem(opened.reason);
+    LogText("!!!! " + opened.reason + " !!!!\r\n");
+}
+
+UnitCollection Collector::newCollection(char letter, const std::string& dumpText) const {
+    UnitCollection collection;
+    collection.unit = letter;
+    std::size_t slot = 0;
+    if (UnitSlot(letter, slot)) {
+        collection.clockReadAt = m_pollRun.records().newDumpTime[slot];
+        collection.clockErrorMinutes = m_pollRun.records().clockErrorMin[slot];
+    }
+    collection.receivedAt = m_clock.now();
+    collection.dumpText = dumpText;
+    collection.today = labelToday(letter);
+    return collection;
+}
+
+// When the hours cannot be archived, what the unit sent is still worth keeping and its outcome
+// worth knowing: the save is tried once more without them.
+bool Collector::archiveUnit(UnitCollection collection) {
+    const ArchiveResult saved = m_runArchive.saveUnit(collection);
+    if (saved.ok)
+        return true;
+    ReportProblem(saved.reason);
+    LogText("!!!! " + saved.reason + " !!!!\r\n");
+    if (!collection.hours.empty() && m_runArchive.isOpen()) {
+        collection.hours.clear();
+        collection.outcome = kNotSavedOutcome;
+        m_runArchive.saveUnit(collection);
+    }
+    return false;
+}
+
+// A unit that answered its call but was given up before its dump is recorded as such.
+void Collector::archiveUnansweredUnits() {
+    const RunRecords& records = m_pollRun.records();
+    for (char letter = kFirstUnit; letter <= kLastUnit; ++letter) {
+        const auto slot = static_cast<std::size_t>(letter - kFirstUnit);
+        if (!records.unitDone[slot] || m_runArchive.tried(letter) || !m_runArchive.isOpen())
+            continue;
+        UnitCollection collection = newCollection(letter, {});
+        collection.receivedAt = 0;
+        collection.outcome = kNoAnswerOutcome;
+        archiveUnit(collection);
+    }
+}
+
+void Collector::endArchiveRun() {
+    if (!m_runArchive.isOpen())
+        return;
+    const ArchiveResult ended =
+        m_runArchive.end(m_clock.now(), m_pollRun.records().unitsFound, m_errorText);
+    if (!ended.ok) {
+        ReportProblem(ended.reason);
+        LogText("!!!! " + ended.reason + " !!!!\r\n");
+    }
+}
+
+} // namespace valdex

@@ -1,0 +1,27 @@
+#include "archive/central_archive.h"
+#include "collector.h"
+
+#include <cstdio>
+
+namespace valdex {
+
+// The hours not yet at the chain's central archive go there now; those it does not commit
+// stay marked unsent in the local archive for the next run. Either way standard error and the
+// log say what happened.
+void Collector::forwardToCentral() {
+    if (m_settings.centralArchive.empty() || !m_runArchive.isOpen())
+        return;
+    ForwardReport report;
+    const ArchiveResult forwarded = ForwardUnsentHours(
+        m_runArchive.archive(), {m_settings.centralArchive, m_settings.store}, report);
+    std::string outcome;
+    if (forwarded.ok)
+        outcome = "central archive: " + std::to_string(report.sent) + " hours forwarded";
+    else
+        outcome = "central archive not reached, " + std::to_string(report.waiting) +
+                  " hours wait for the next run: " + forwarded.reason;
+    std::fprintf(stderr, "valdex4: %s\n", outcome.c_str());
+    LogText((forwarded.ok ? "//// " : "!!!! ") + outcome + "\r\n");
+}
+
+} // namespace valdex

@@ -1,0 +1,96 @@
+// Forwarding to a chain's central PostgreSQL database behind real runs of valdex4, with a private
+// server the test starts: a server down during a run loses nothing and holds up nothing, and two
+// stores keep apart in one database.
+#include "archive_e2e.h"
+#include "tests/support/postgres_server.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace valdex::e2e {
+namespace {
+
+using test::PostgresServer;
+
+// The central rows of one store, as "date hour" to count; the query gives each key once.
+HourCounts CentralHours(const PostgresServer& server, const std::string& store) {
+    std::string rows;
+    EXPECT_TRUE(server.query("SELECT date, hour, count FROM valdex_hours WHERE store = '" + store +
+                                 "' ORDER BY unit, date, hour",
+                             rows))
+        << rows;
+    HourCounts hours;
+    std::istringstream lines(rows);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char date[11] = {};
+        int hour = 0;
+        int count = 0;
+        if (std::sscanf(line.c_str(), "%10[0-9-]|%d|%d", date, &hour, &count) == 3)
+            hours[std::string(date) + " " + std::to_string(hour)] = count;
+        else
+            ADD_FAILURE() << "not a central row: " << line;
+    }
+    return hours;
+}
+
+std::string CentralRowCount(const PostgresServer& server) {
+    std::string count;
+    EXPECT_TRUE(server.query("SELECT COUNT(*) FROM valdex_hours", count)) << count;
+    return count;
+}
+
+class CentralArchiveE2eTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(server.ok()) << server.error(); }
+
+    IniValues storeIni(const std::string& store, const char* lastDump) const {
+        return {{"UNITS_FOUND", "a"},
+                {"LAST_DUMP_TIME_A", lastDump},
+                {"ARCHIVE", server.uri()},
+                {"STORE", store}};
+    }
+
+    PostgresServer server;
+};
+
+// The server is down for the first run: the run still saves everything locally, says the hours
+// wait, and does not hang. The next run sends the backlog with its own hours, each once.
+TEST_F(CentralArchiveE2eTest, ServerDownForARunGetsEveryHourExactlyOnceFromTheNext) {
+    CollectedFolder shop;
+    ASSERT_TRUE(server.stop());
+    const ProcessResult down = shop.collect("2006-04-11 12:30:00", "unit a hours=3 counts=5,6,7\n",
+                                            storeIni("North", "2006:04:11:09"));
+    EXPECT_EQ(shop.file("error.txt"), "0");
+    EXPECT_TRUE(Contains(down.stderrText, "central archive not reached, 3 hours wait"))
+        << down.stderrText;
+    EXPECT_TRUE(Contains(shop.file("log.all"), "central archive not reached"));
+    EXPECT_LT(down.wallTime.count(), 30000);
+
+    ASSERT_TRUE(server.start());
+    const ProcessResult back =
+        shop.collect("2006-04-11 14:30:00", "unit a hours=2 overlap=1 counts=7,8,9\n", {});
+    EXPECT_TRUE(Contains(back.stderrText, "central archive: ")) << back.stderrText;
+
+    const HourCounts local = CsvHours(shop.exportCsv().stdoutText);
+    EXPECT_EQ(local.size(), 5U);
+    EXPECT_EQ(CentralHours(server, "North"), local);
+    EXPECT_EQ(CentralRowCount(server), "5");
+}
+
+TEST_F(CentralArchiveE2eTest, TwoStoresForwardToOneServerAndKeepApart) {
+    CollectedFolder north;
+    CollectedFolder south;
+    north.collect("2006-04-11 12:30:00", "unit a hours=3 counts=5,6,7\n",
+                  storeIni("North", "2006:04:11:09"));
+    south.collect("2006-04-11 12:30:00", "unit a hours=2 counts=40,41\n",
+                  storeIni("South", "2006:04:11:10"));
+
+    EXPECT_EQ(CentralHours(server, "North"), CsvHours(north.exportCsv().stdoutText));
+    EXPECT_EQ(CentralHours(server, "South"), CsvHours(south.exportCsv().stdoutText));
+    EXPECT_EQ(CentralRowCount(server), "5");
+}
+
+} // namespace
+} // namespace valdex::e2e
