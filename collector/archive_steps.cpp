@@ -11,14 +11,11 @@ constexpr const char* kArchiveFileName = "counts.sqlite";
 
 } // namespace
 
-// An archive that cannot be opened does not stop the collection: the unit files are still
-// written, but no unit counts as saved, so every hour is collected again by the next run.
-void Collector::openArchive() {
-    const ArchiveResult opened = m_runArchive.open(kArchiveFileName, m_clock.now());
-    if (opened.ok)
-        return;
-    ReportProblem(opened.reason);
-    LogText("!!!! " + opened.reason + " !!!!\r\n");
+// The archive opens at its first use. One that cannot be opened does not stop the collection:
+// the unit files are still written, but no unit counts as saved, so every hour is collected
+// again by the next run.
+void Collector::beginArchiveRun() {
+    m_runArchive.begin(kArchiveFileName, m_clock.now());
 }
 
 UnitCollection Collector::newCollection(char letter, const std::string& dumpText) const {
@@ -43,7 +40,7 @@ bool Collector::archiveUnit(UnitCollection collection) {
         return true;
     ReportProblem(saved.reason);
     LogText("!!!! " + saved.reason + " !!!!\r\n");
-    if (!collection.hours.empty() && m_runArchive.isOpen()) {
+    if (!collection.hours.empty() && m_runArchive.open().ok) {
         collection.hours.clear();
         collection.outcome = kNotSavedOutcome;
         m_runArchive.saveUnit(collection);
@@ -56,7 +53,7 @@ void Collector::archiveUnansweredUnits() {
     const RunRecords& records = m_pollRun.records();
     for (char letter = kFirstUnit; letter <= kLastUnit; ++letter) {
         const auto slot = static_cast<std::size_t>(letter - kFirstUnit);
-        if (!records.unitDone[slot] || m_runArchive.tried(letter) || !m_runArchive.isOpen())
+        if (!records.unitDone[slot] || m_runArchive.tried(letter) || !m_runArchive.begun())
             continue;
         UnitCollection collection = newCollection(letter, {});
         collection.receivedAt = 0;
@@ -66,7 +63,7 @@ void Collector::archiveUnansweredUnits() {
 }
 
 void Collector::endArchiveRun() {
-    if (!m_runArchive.isOpen())
+    if (!m_runArchive.begun())
         return;
     const ArchiveResult ended =
         m_runArchive.end(m_clock.now(), m_pollRun.records().unitsFound, m_errorText);

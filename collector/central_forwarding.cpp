@@ -9,7 +9,7 @@ namespace valdex {
 // stay marked unsent in the local archive for the next run. Either way standard error and the
 // log say what happened.
 void Collector::forwardToCentral() {
-    if (m_settings.centralArchive.empty() || !m_runArchive.isOpen())
+    if (m_settings.centralArchive.empty() || !m_runArchive.open().ok)
         return;
     ForwardReport report;
     const ArchiveResult forwarded = ForwardUnsentHours(

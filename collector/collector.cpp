@@ -32,7 +32,7 @@ bool Collector::start() {
         m_events.messageBox("Error Reading valdex4.ini");
         return false;
     }
-    openArchive();
+    beginArchiveRun();
     if (!m_pollRun.StartPollRun())
         reportPortFailure();
     if (m_settings.autoExit)

@@ -79,9 +79,9 @@ class Collector final : public RunRecorder {
     void onTimer(int id);
     // The correction of the current unit's dump, told to the events and the log.
     DumpCorrection correctDump(const std::string& dumpText);
-    // The archive's side of the run: its opening, each unit's collection, the units that
+    // The archive's side of the run: its start, each unit's collection, the units that
     // answered but sent nothing, the run's end and the forwarding to the central archive.
-    void openArchive();
+    void beginArchiveRun();
     UnitCollection newCollection(char letter, const std::string& dumpText) const;
     bool archiveUnit(UnitCollection collection);
     void archiveUnansweredUnits();

@@ -2,24 +2,34 @@
 
 namespace valdex {
 
-ArchiveResult RunArchive::open(const std::string& path, CalTime startedAt) {
-    ArchiveResult result = m_archive.open(path);
-    if (result.ok)
-        result = m_archive.beginRun(startedAt, m_runId);
-    if (!result.ok) {
-        m_archive.close();
-        m_runId = 0;
-        m_openFailure = result.reason;
+void RunArchive::begin(const std::string& path, CalTime startedAt) {
+    m_path = path;
+    m_startedAt = startedAt;
+}
+
+ArchiveResult RunArchive::open() {
+    if (m_openTried)
+        return m_opened;
+    m_openTried = true;
+    if (!begun()) {
+        m_opened = {false, "count archive: the run has not begun"};
+        return m_opened;
     }
-    return result;
+    m_opened = m_archive.open(m_path);
+    if (m_opened.ok)
+        m_opened = m_archive.beginRun(m_startedAt, m_runId);
+    if (!m_opened.ok)
+        m_archive.close();
+    return m_opened;
 }
 
 ArchiveResult RunArchive::saveUnit(const UnitCollection& collection) {
     std::size_t slot = 0;
     if (UnitSlot(collection.unit, slot))
         m_tried[slot] = true;
-    if (!isOpen())
-        return {false, m_openFailure};
+    const ArchiveResult opened = open();
+    if (!opened.ok)
+        return opened;
     return m_archive.saveUnit(m_runId, collection);
 }
 
@@ -30,8 +40,9 @@ bool RunArchive::tried(char unit) const {
 
 ArchiveResult RunArchive::end(CalTime endedAt, const std::string& unitsFound,
                               const std::string& errorText) {
-    if (!isOpen())
-        return {false, m_openFailure};
+    const ArchiveResult opened = open();
+    if (!opened.ok)
+        return opened;
     return m_archive.endRun(m_runId, endedAt, unitsFound, errorText);
 }
 

@@ -10,13 +10,18 @@
 namespace valdex {
 
 // This run's part of the count archive: the run's row, and what each unit came to in it. The
-// units whose save was never tried are the ones that answered but sent no dump.
+// file is opened when first needed, at the first save or at the end of the run, so the run's
+// first call on the line waits for no database. The units whose save was never tried are the
+// ones that answered but sent no dump.
 class RunArchive final {
   public:
-    // Opens the archive file and starts the run's row; on failure every save fails with the
-    // same reason.
-    ArchiveResult open(const std::string& path, CalTime startedAt);
-    bool isOpen() const { return m_archive.isOpen() && m_runId != 0; }
+    // Where the archive is and when the run started. A run that never began (its
+    // configuration could not be read) has no part in the archive.
+    void begin(const std::string& path, CalTime startedAt);
+    bool begun() const { return !m_path.empty(); }
+
+    // Opens the file and starts the run's row, once; later calls answer as the first did.
+    ArchiveResult open();
 
     ArchiveResult saveUnit(const UnitCollection& collection);
     // A save of the unit was tried in this run, whether or not it was written.
@@ -26,13 +31,14 @@ class RunArchive final {
     ArchiveResult end(CalTime endedAt, const std::string& unitsFound, const std::string& errorText);
 
     CountArchive& archive() { return m_archive; }
-    // Why the archive could not be opened; empty when it is open.
-    const std::string& openFailure() const { return m_openFailure; }
 
   private:
     CountArchive m_archive;
+    std::string m_path;
+    CalTime m_startedAt = 0;
+    bool m_openTried = false;
+    ArchiveResult m_opened;
     std::int64_t m_runId = 0;
-    std::string m_openFailure;
     std::array<bool, kUnitSlots> m_tried{};
 };
 

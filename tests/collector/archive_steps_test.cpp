@@ -101,7 +101,7 @@ TEST_F(ArchiveStepsTest, UnitGivenUpBeforeItsDumpIsRecordedAsNoAnswerWithoutADum
 enum class ArchiveFault {
     None,
     NotADatabase,     // counts.sqlite holds text before the run starts
-    LosesItsHourTable // the hours table disappears after the run has started
+    LacksItsHourTable // an archive of this program whose hours table is gone
 };
 
 struct ArchiveRow {
@@ -126,11 +126,13 @@ TEST_P(ArchiveOutcomeTest, UnitIsSavedOnlyWhenItsFileAndItsArchiveRowsAreWritten
     const ArchiveRow& row = GetParam();
     if (row.fault == ArchiveFault::NotADatabase)
         WriteTextFile(kArchiveFile, std::string(4096, 'x'));
+    if (row.fault == ArchiveFault::LacksItsHourTable) {
+        ASSERT_TRUE(CountArchive().open(kArchiveFile).ok);
+        PlainDb(kArchiveFile).exec("DROP TABLE hours");
+    }
     clock.time = LocalTime(2006, 3, 1, 12, 0);
     ASSERT_NO_FATAL_FAILURE(
         startWith({{"BOX_VER", "1"}, {"LAST_DUMP_TIME_A", "2006:03:01:10"}}, row.arg2));
-    if (row.fault == ArchiveFault::LosesItsHourTable)
-        PlainDb(kArchiveFile).exec("DROP TABLE hours");
     collectUnit('a', row.dump);
 
     EXPECT_EQ(collector->errorText().find("a: DATA NOT SAVED\r\n") != std::string::npos,
@@ -172,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  DumpText({{10, 5}, {11, 6}}), true, "saved raw", 0, true},
                       ArchiveRow{"ArchiveThatIsNotADatabase", "", ArchiveFault::NotADatabase,
                                  DumpText({{10, 5}, {11, 6}}), false, nullptr, 0, false},
-                      ArchiveRow{"ArchiveBrokenDuringTheRunKeepsTheDumpAsNotSaved", "",
-                                 ArchiveFault::LosesItsHourTable, DumpText({{10, 5}, {11, 6}}),
+                      ArchiveRow{"ArchiveWithoutItsHourTableKeepsTheDumpAsNotSaved", "",
+                                 ArchiveFault::LacksItsHourTable, DumpText({{10, 5}, {11, 6}}),
                                  false, "not saved", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
