@@ -1,3 +1,4 @@
+#include "archive/count_archive.h"
 #include "child_process.h"
 #include "tests/support/config_file_text.h"
 #include "tests/support/temp_dir.h"
@@ -225,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Given to a scheduled run, a mistyped option must not turn it into a run with words.
         AnswerRow{"UnknownAmongTwoWords", {"run", "--bogus", "1"}, 2, "", "bogus"}),
     [](const testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.name); });
+
+// The archive's commands work beside a running copy: they neither close it nor touch its port.
+TEST_F(ProgramTest, ArchiveCommandsLeaveARunningCopyAlone) {
+    const auto copy = startIdleCopy("copy.out");
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(valdex::CountArchive().open(path("counts.sqlite")).ok);
+
+    EXPECT_EQ(exitStatusOf(*start("export.out", {"--export-csv", "hours.csv"}), kPromptEndMs), 0);
+    EXPECT_EQ(ReadTextFile(path("hours.csv")), "store,unit,date,hour,count,flags\r\n");
+    EXPECT_EQ(exitStatusOf(*start("import.out", {"--import-unit-files"}), kPromptEndMs), 0);
+    EXPECT_NE(ReadTextFile(path("import.out")).find("0 hours of 0 unit files imported"),
+              std::string::npos);
+    EXPECT_TRUE(copy->running());
+}
 
 // The window lives in a module beside the program; without it the program says so and ends,
 // while a run without a window never needs it.
