@@ -29,7 +29,7 @@ constexpr std::array kVersion1{
     " error_text TEXT)",
     "CREATE TABLE run_units(run_id INTEGER NOT NULL REFERENCES runs(id), unit TEXT NOT NULL,"
     " clock_read_at TEXT, clock_error_min INTEGER, outcome TEXT NOT NULL,"
-    " PRIMARY KEY(run_id, unit))",
+    " power_outages INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(run_id, unit))",
     "CREATE TABLE dumps(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),"
     " unit TEXT NOT NULL, received_at TEXT, raw INTEGER NOT NULL, text BLOB)",
     "CREATE TABLE hours(unit TEXT NOT NULL, date TEXT NOT NULL, hour INTEGER NOT NULL,"
@@ -221,10 +221,10 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
               Bytes(collection.dumpText)}))
         return failure(what + ErrorText(query.lastError()));
     if (!Run(query,
-             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, outcome)"
-             " VALUES(?, ?, ?, ?, ?)",
+             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, outcome,"
+             " power_outages) VALUES(?, ?, ?, ?, ?, ?)",
              {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
-              QString::fromStdString(collection.outcome)}))
+              QString::fromStdString(collection.outcome), collection.powerOutages}))
         return failure(what + ErrorText(query.lastError()));
 
     // A re-collected hour replaces the row, and is unsent again. A save without hours leaves

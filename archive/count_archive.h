@@ -24,7 +24,8 @@ struct UnitCollection {
     char unit = 'a';           // 'a' to 'p'
     CalTime clockReadAt = 0;   // when the unit's clock was read; 0: not read
     int clockErrorMinutes = 0; // the unit's clock minus the computer's
-    std::string outcome;       // saved, not-saved, no-answer, format-error, time-gap, ...
+    std::string outcome;       // "saved", "saved, time gap", "not saved", "no answer", ...
+    int powerOutages = 0;      // the power outages the correction found in the dump
     CalTime receivedAt = 0;    // when the dump arrived; 0: no dump
     std::string dumpText;      // the dump as received, any bytes
     bool raw = false;          // the dump text is raw, not corrected

@@ -25,6 +25,7 @@ bool Collector::keepDump(char letter, const std::string& dumpText) {
     const bool readable = correction.status != DumpStatus::Rejected;
     collection.raw = raw;
     collection.outcome = DumpOutcome(raw ? nullptr : &correction, written);
+    collection.powerOutages = correction.powerOuts;
     if (readable && written)
         collection.hours = std::move(correction.hours);
     const bool archived = archiveUnit(std::move(collection));

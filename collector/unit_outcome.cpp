@@ -15,7 +15,9 @@ std::string DumpOutcome(const DumpCorrection* correction, bool written) {
         outcome += ", time gap";
     else if (correction->verdictItem == "TIME OVERLAP")
         outcome += ", time overlap";
-    const std::string outages = ", " + std::to_string(correction->powerOuts) + " outages";
+    const int count = correction->powerOuts;
+    const std::string outages =
+        ", " + std::to_string(count) + (count == 1 ? " outage" : " outages");
     if (correction->notCorrected)
         outcome += outages + " not corrected";
     else if (correction->powerOuts > 0)

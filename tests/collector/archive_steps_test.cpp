@@ -113,6 +113,7 @@ struct ArchiveRow {
     const char* outcome; // the unit's outcome in the run; nullptr: no row
     std::size_t hours;   // archived hours of unit a
     bool dumpKept;       // the dump text is in the archive
+    int outages = 0;     // the power outages recorded for the unit
 };
 
 void PrintTo(const ArchiveRow& row, std::ostream* out) {
@@ -150,6 +151,7 @@ TEST_P(ArchiveOutcomeTest, UnitIsSavedOnlyWhenItsFileAndItsArchiveRowsAreWritten
     EXPECT_EQ(outcome.isValid(), row.outcome != nullptr);
     if (row.outcome != nullptr) {
         EXPECT_EQ(outcome.toString().toStdString(), row.outcome);
+        EXPECT_EQ(unitColumn("power_outages", 'a').toInt(), row.outages);
     }
     if (row.fault == ArchiveFault::None) {
         EXPECT_EQ(ArchivedHours('a').size(), row.hours);
@@ -168,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  true, "saved", 2, true},
                       ArchiveRow{"CorrectedWithAGap", "", ArchiveFault::None, DumpText({{11, 6}}),
                                  true, "saved, time gap", 2, true},
+                      ArchiveRow{"CorrectedOutage", "", ArchiveFault::None,
+                                 DumpText({{9, 4}, {10, 255}, {11, 6}}), true,
+                                 "saved, 1 outage corrected", 2, true, 1},
                       ArchiveRow{"FormatErrorKeepsTheDumpAndNoHours", "", ArchiveFault::None,
                                  DumpText({{10, 5}, {11, 256}}), false, "format error", 0, true},
                       ArchiveRow{"RawRunKeepsTheDumpAndNoHours", "2", ArchiveFault::None,

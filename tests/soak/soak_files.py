@@ -1,8 +1,10 @@
 """The files valdex4 keeps in its working folder: reading them, and telling a torn one."""
 
+import contextlib
 import datetime
 import os
 import re
+import sqlite3
 
 from soak_model import hour_of
 
@@ -134,3 +136,16 @@ def file_faults(folder, letters):
     if read(folder, ERROR_FILE) == b"":
         faults[ERROR_FILE] = "empty"
     return {name: fault for name, fault in faults.items() if fault}
+
+
+def archived_hours(work):
+    """{letter: {hour: count}} of the count archive in the folder; empty when it has none."""
+    path = os.path.join(work, "counts.sqlite")
+    if not os.path.exists(path):
+        return {}
+    archived = {}
+    with contextlib.closing(sqlite3.connect(path)) as db:
+        for unit, date, hour, count in db.execute("SELECT unit, date, hour, count FROM hours"):
+            moment = datetime.datetime.strptime(date, "%Y-%m-%d") + datetime.timedelta(hours=hour)
+            archived.setdefault(unit, {})[hour_of(moment)] = count
+    return archived

@@ -46,6 +46,8 @@ class Ledger:
         self.last_hour = None  # the hour of the latest round; units held all hours before it
         self.torn_files = 0
         self.wrong_lines = 0
+        self.archive_missing = 0
+        self.archive_wrong = 0
         self.violations = []
 
     def held_ever(self, letter):
@@ -124,6 +126,24 @@ class Ledger:
             if never:
                 self.add(seen, letter, "lost",
                          f"never collected, not even by the final clean run: {show_hours(never)}")
+
+    def check_archive(self, seen, archived):
+        """After the final round the count archive must hold every hour saved, with the unit's
+        count, and no count of its own: archived is {letter: {hour: count}}."""
+        for letter, unit in self.units.items():
+            hours = archived.get(letter, {})
+            missing = [hour for hour in self.saved[letter] if hour not in hours]
+            wrong = [hour for hour, count in hours.items()
+                     if count != 0 and count != unit.count(hour)]
+            self.archive_missing += len(missing)
+            self.archive_wrong += len(wrong)
+            if missing:
+                self.add(seen, letter, "not archived",
+                         f"saved in its file but not in counts.sqlite: {show_hours(missing)}")
+            if wrong:
+                self.add(seen, letter, "archived wrong",
+                         f"counts.sqlite holds other counts than the unit's for: "
+                         f"{show_hours(wrong)}")
 
     def add(self, seen, subject, kind, detail):
         violation = Violation(seen.number, seen.fault, subject, kind, detail, seen.folder)

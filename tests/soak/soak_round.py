@@ -92,7 +92,7 @@ def play(tools, plan, units, previous_work, folder):
     with open(os.path.join(folder, "doorsim.scenario"), "w") as scenario:
         scenario.write(scenario_text(plan, units))
     if plan.fault == "full-disk":
-        mount_small_disk(work)
+        mount_small_disk(work, folder_bytes(previous_work))
     try:
         carry_files(previous_work, work)
         inject(plan, work)
@@ -128,13 +128,22 @@ def lift(plan, work):
     elif plan.fault == "read-only-folder":
         os.chmod(work, 0o755)
     elif plan.fault == "full-disk":
-        os.remove(os.path.join(work, FILLER))
+        # The filler is missing when the round failed before the disk was filled.
+        if os.path.exists(os.path.join(work, FILLER)):
+            os.remove(os.path.join(work, FILLER))
         move_off_small_disk(work)
 
 
-def mount_small_disk(folder):
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0755", "tmpfs", folder],
-                             capture_output=True, text=True)
+def folder_bytes(folder):
+    return sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder))
+
+
+def mount_small_disk(folder, carried_bytes=0):
+    """A disk with 1 MiB beside what the store's folder holds, the count archive growing from
+    round to round; filling it is up to the fault."""
+    size_kib = 1024 + (carried_bytes + 1023) // 1024
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_kib}k,mode=0755",
+                              "tmpfs", folder], capture_output=True, text=True)
     if mounted.returncode != 0:
         reason = (mounted.stderr.strip().splitlines() or ["mount failed"])[0]
         raise SoakError(f"cannot mount a small disk: {reason}")
