@@ -45,7 +45,8 @@ int ExportArchiveAsCsv(const std::string& path, const HourFilter& filter) {
         ReportProblem(result.reason);
         return kArchiveFailed;
     }
-    Tell(std::to_string(report.rows) + " hours exported to " + path);
+    Tell(std::to_string(report.rows) + " hours exported to " +
+         (path == "-" ? std::string("standard output") : path));
     return kEndedNormally;
 }
 

@@ -27,7 +27,7 @@ ArchiveResult RunArchive::saveUnit(const UnitCollection& collection) {
     std::size_t slot = 0;
     if (UnitSlot(collection.unit, slot))
         m_tried[slot] = true;
-    const ArchiveResult opened = open();
+    ArchiveResult opened = open();
     if (!opened.ok)
         return opened;
     return m_archive.saveUnit(m_runId, collection);
@@ -40,7 +40,7 @@ bool RunArchive::tried(char unit) const {
 
 ArchiveResult RunArchive::end(CalTime endedAt, const std::string& unitsFound,
                               const std::string& errorText) {
-    const ArchiveResult opened = open();
+    ArchiveResult opened = open();
     if (!opened.ok)
         return opened;
     return m_archive.endRun(m_runId, endedAt, unitsFound, errorText);

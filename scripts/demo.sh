@@ -47,6 +47,8 @@ echo "Unit files:     $demo/a.txt $demo/b.txt $demo/d.txt"
 echo "Error file:     $demo/error.txt"
 echo "Activity log:   $demo/log.all"
 echo "Configuration:  $demo/valdex4.ini (last-dump times and units found rewritten)"
+echo "Count archive:  $demo/counts.sqlite (every saved hour; export it with"
+echo "                (cd $demo && ../build/valdex4 --export-csv -))"
 echo
 echo "error.txt holds:"
 cat "$demo/error.txt"
