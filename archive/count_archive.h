@@ -81,6 +81,33 @@ struct ArchivedDump {
     std::string text;
 };
 
+// One unit's state over a recent period, for the units table.
+struct UnitHealth {
+    char unit = 'a';
+    std::string lastCollected; // local "YYYY-MM-DD HH:MM:SS" clock reading of the latest run
+                               // whose outcome starts with "saved"; empty: never
+    bool clockErrorKnown = false;
+    int lastClockErrorMinutes = 0; // of the latest run that read the unit's clock
+    int powerOutages = 0;          // of the unit's runs in the period
+    int notSavedRuns = 0;          // runs in the period that ended "not saved" or "format error"
+    int noAnswerRuns = 0;          // runs in the period that ended "no answer"
+    // Dates in the period with an archived row for every store hour, each counting 0 and none
+    // of them zero-filled, merged or gap-filled: the sensor saw nobody all day.
+    int deadSensorDays = 0;
+
+    bool operator==(const UnitHealth&) const = default;
+};
+
+// The dates "YYYY-MM-DD" a health read covers, both included, and the store hours: an hour h is
+// a store hour when storeHourStart <= h < storeHourEnd. A run lies in the period when the date it
+// started does.
+struct HealthPeriod {
+    std::string fromDate;
+    std::string toDate;
+    int storeHourStart = 8;
+    int storeHourEnd = 21;
+};
+
 // The archive file, counts.sqlite in the working folder. Each object has its own connection, so
 // several archives may be open in one process (on one thread each).
 class CountArchive final {
@@ -121,6 +148,10 @@ class CountArchive final {
     ArchiveResult readDay(const std::string& date, std::vector<ArchivedHour>& hours) const;
     // One total per date that has hours in the filter's range and units, oldest first.
     ArchiveResult readDailyTotals(const HourFilter& filter, std::vector<DailyTotal>& totals) const;
+
+    // One entry per unit that appears in the runs or the hours, in letter order. Refuses store
+    // hours other than 0 <= start < end <= 24.
+    ArchiveResult readUnitHealth(const HealthPeriod& period, std::vector<UnitHealth>& units) const;
 
     // Up to `limit` unsent hours, by unit, date and hour.
     ArchiveResult readUnsentHours(std::size_t limit, std::vector<UnsentHour>& hours) const;
