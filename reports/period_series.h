@@ -1,0 +1,53 @@
+#pragma once
+
+#include "archive/count_archive.h"
+
+#include <string>
+#include <vector>
+
+namespace valdex {
+
+// One calendar date of a period's chart.
+struct DayBar {
+    std::string date; // "YYYY-MM-DD"
+    long long count = 0;
+    bool archived = false; // the archive holds a total for the date
+    int weekday = 0;       // 0 Monday .. 6 Sunday
+
+    bool operator==(const DayBar&) const = default;
+};
+
+// The mean daily count of one week's archived dates within the period.
+struct WeekAverage {
+    std::string weekStart; // the week's Monday, "YYYY-MM-DD"; may lie before the period
+    double average = 0;
+
+    bool operator==(const WeekAverage&) const = default;
+};
+
+// A period's bars, or why there are none.
+struct PeriodSeries {
+    bool ok = true;
+    std::string reason;
+    std::vector<DayBar> days;       // every date from the first to the last, in order
+    std::vector<WeekAverage> weeks; // in order; weeks without an archived date are left out
+};
+
+// The longest period DailyBars accepts, in days.
+inline constexpr int kMaxPeriodDays = 3660;
+
+// One bar per date from fromDate to toDate, both included, with the archive's totals placed on
+// their dates (a date without one counts 0); totals outside the period are ignored. Refuses a
+// malformed or impossible date or one before year 1, a period ending before it starts, and one
+// over kMaxPeriodDays.
+PeriodSeries DailyBars(const std::vector<DailyTotal>& totals, const std::string& fromDate,
+                       const std::string& toDate);
+
+// The date `days` later (negative: earlier); empty for a bad date or a result outside the years
+// 0001 to 9999.
+std::string ShiftDate(const std::string& date, int days);
+
+// The date 52 weeks (364 days) earlier, on the same weekday; empty as ShiftDate.
+std::string SameWeekdayLastYear(const std::string& date);
+
+} // namespace valdex
