@@ -7,7 +7,6 @@
 #include "config/config_text.h"
 #include "config/problem_report.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace valdex {
@@ -21,11 +20,6 @@ std::string StoreName() {
     if (!LoadConfigText(text).ok)
         return {};
     return GetConfigValue(text, keys::kStore);
-}
-
-// What the command did, for the operator or the scheduler's mail.
-void Tell(const std::string& text) {
-    std::fprintf(stderr, "valdex4: %s\n", text.c_str());
 }
 
 } // namespace
@@ -45,8 +39,8 @@ int ExportArchiveAsCsv(const std::string& path, const HourFilter& filter) {
         ReportProblem(result.reason);
         return kArchiveFailed;
     }
-    Tell(std::to_string(report.rows) + " hours exported to " +
-         (path == "-" ? std::string("standard output") : path));
+    ReportOutcome(std::to_string(report.rows) + " hours exported to " +
+                  (path == "-" ? std::string("standard output") : path));
     return kEndedNormally;
 }
 
@@ -64,8 +58,8 @@ int ImportUnitFilesIntoArchive() {
     }
     for (const std::string& problem : report.problems)
         ReportProblem(problem);
-    Tell(std::to_string(report.hours) + " hours of " + std::to_string(report.files) +
-         " unit files imported into " + kArchiveFileName);
+    ReportOutcome(std::to_string(report.hours) + " hours of " + std::to_string(report.files) +
+                  " unit files imported into " + kArchiveFileName);
     return report.problems.empty() ? kEndedNormally : kArchiveFailed;
 }
 

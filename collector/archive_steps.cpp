@@ -32,15 +32,30 @@ UnitCollection Collector::newCollection(char letter, const std::string& dumpText
     return collection;
 }
 
+// A file that cannot be opened is told once, at its first use, not again for every unit.
+bool Collector::archiveReady() {
+    const bool firstUse = !m_runArchive.openTried();
+    const ArchiveResult opened = m_runArchive.open();
+    if (!opened.ok && firstUse)
+        reportArchiveProblem(opened.reason);
+    return opened.ok;
+}
+
+void Collector::reportArchiveProblem(const std::string& reason) {
+    ReportProblem(reason);
+    LogText("!!!! " + reason + " !!!!\r\n");
+}
+
 // When the hours cannot be archived, what the unit sent is still worth keeping and its outcome
 // worth knowing: the save is tried once more without them.
 bool Collector::archiveUnit(UnitCollection collection) {
+    if (!archiveReady())
+        return false;
     const ArchiveResult saved = m_runArchive.saveUnit(collection);
     if (saved.ok)
         return true;
-    ReportProblem(saved.reason);
-    LogText("!!!! " + saved.reason + " !!!!\r\n");
-    if (!collection.hours.empty() && m_runArchive.open().ok) {
+    reportArchiveProblem(saved.reason);
+    if (!collection.hours.empty()) {
         collection.hours.clear();
         collection.outcome = kNotSavedOutcome;
         m_runArchive.saveUnit(collection);
@@ -63,14 +78,12 @@ void Collector::archiveUnansweredUnits() {
 }
 
 void Collector::endArchiveRun() {
-    if (!m_runArchive.begun())
+    if (!m_runArchive.begun() || !archiveReady())
         return;
     const ArchiveResult ended =
         m_runArchive.end(m_clock.now(), m_pollRun.records().unitsFound, m_errorText);
-    if (!ended.ok) {
-        ReportProblem(ended.reason);
-        LogText("!!!! " + ended.reason + " !!!!\r\n");
-    }
+    if (!ended.ok)
+        reportArchiveProblem(ended.reason);
 }
 
 } // namespace valdex

@@ -1,7 +1,6 @@
 #include "archive/central_archive.h"
 #include "collector.h"
-
-#include <cstdio>
+#include "config/problem_report.h"
 
 namespace valdex {
 
@@ -20,7 +19,7 @@ void Collector::forwardToCentral() {
     else
         outcome = "central archive not reached, " + std::to_string(report.waiting) +
                   " hours wait for the next run: " + forwarded.reason;
-    std::fprintf(stderr, "valdex4: %s\n", outcome.c_str());
+    ReportOutcome(outcome);
     LogText((forwarded.ok ? "//// " : "!!!! ") + outcome + "\r\n");
 }
 

@@ -83,6 +83,8 @@ class Collector final : public RunRecorder {
     // answered but sent nothing, the run's end and the forwarding to the central archive.
     void beginArchiveRun();
     UnitCollection newCollection(char letter, const std::string& dumpText) const;
+    bool archiveReady();
+    void reportArchiveProblem(const std::string& reason);
     bool archiveUnit(UnitCollection collection);
     void archiveUnansweredUnits();
     void endArchiveRun();

@@ -22,6 +22,7 @@ class RunArchive final {
 
     // Opens the file and starts the run's row, once; later calls answer as the first did.
     ArchiveResult open();
+    bool openTried() const { return m_openTried; }
 
     ArchiveResult saveUnit(const UnitCollection& collection);
     // A save of the unit was tried in this run, whether or not it was written.

@@ -8,4 +8,8 @@ namespace valdex {
 // reason). Message boxes and the design's files keep their own fixed texts.
 void ReportProblem(std::string_view reason);
 
+// Tells, the same way, what a step did that the operator or the scheduler's mail should see
+// even when nothing failed (hours exported, forwarded or imported).
+void ReportOutcome(std::string_view outcome);
+
 } // namespace valdex

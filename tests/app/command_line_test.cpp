@@ -42,6 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 using valdex::ProgramRequest;
 
+// The arguments after the program's name, read as the program reads them.
+valdex::ProgramArguments Parse(const std::vector<const char*>& afterName) {
+    QStringList arguments{"valdex4"};
+    for (const char* argument : afterName)
+        arguments.append(argument);
+    return valdex::ParseProgramArguments(arguments);
+}
+
 struct ArgumentsRow {
     const char* name;
     std::vector<const char*> arguments; // after the program's name
@@ -54,11 +62,7 @@ class ProgramArgumentsTest : public testing::TestWithParam<ArgumentsRow> {};
 
 TEST_P(ProgramArgumentsTest, OptionsAreAnsweredAndWordsPassThrough) {
     const ArgumentsRow& row = GetParam();
-    QStringList arguments{"valdex4"};
-    for (const char* argument : row.arguments)
-        arguments.append(argument);
-
-    const valdex::ProgramArguments parsed = valdex::ParseProgramArguments(arguments);
+    const valdex::ProgramArguments parsed = Parse(row.arguments);
 
     EXPECT_EQ(parsed.request, row.request);
     EXPECT_EQ(parsed.commandLine, row.commandLine);
@@ -112,11 +116,7 @@ class ArchiveCommandArgumentsTest : public testing::TestWithParam<ArchiveCommand
 
 TEST_P(ArchiveCommandArgumentsTest, ExportFiltersAndImportAreReadOrRefused) {
     const ArchiveCommandRow& row = GetParam();
-    QStringList arguments{"valdex4"};
-    for (const char* argument : row.arguments)
-        arguments.append(argument);
-
-    const valdex::ProgramArguments parsed = valdex::ParseProgramArguments(arguments);
+    const valdex::ProgramArguments parsed = Parse(row.arguments);
 
     EXPECT_EQ(parsed.request, row.request) << parsed.reason;
     if (row.request == ProgramRequest::Refuse) {

@@ -2,6 +2,7 @@
 // once, a resend replaces, a server that is down or hung fails with the reason and loses nothing,
 // stores keep apart, and a password comes from the file PGPASSFILE names.
 #include "archive/central_archive.h"
+#include "saved_run.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,16 +32,7 @@ constexpr const char* kRows = "SELECT store, unit, date, hour, count, zero_fille
 
 std::int64_t Save(CountArchive& archive, char unit, std::vector<WrittenHour> hours,
                   Today today = kToday) {
-    std::int64_t run = 0;
-    EXPECT_TRUE(archive.beginRun(0, run).ok);
-    UnitCollection collection;
-    collection.unit = unit;
-    collection.outcome = "saved";
-    collection.today = today;
-    collection.hours = std::move(hours);
-    const ArchiveResult saved = archive.saveUnit(run, collection);
-    EXPECT_TRUE(saved.ok) << saved.reason;
-    return run;
+    return test::SaveInNewRun(archive, unit, std::move(hours), today);
 }
 
 std::int64_t Unsent(const CountArchive& archive) {

@@ -2,6 +2,7 @@
 // they still hold what was read.
 #include "archive/count_archive.h"
 #include "plain_db.h"
+#include "saved_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,7 @@ class UnsentHoursTest : public ::testing::Test {
     }
 
     std::int64_t save(char unit, std::vector<WrittenHour> hours) {
-        std::int64_t run = 0;
-        EXPECT_TRUE(archive.beginRun(0, run).ok);
-        UnitCollection collection;
-        collection.unit = unit;
-        collection.outcome = "saved";
-        collection.today = kToday;
-        collection.hours = std::move(hours);
-        const ArchiveResult saved = archive.saveUnit(run, collection);
-        EXPECT_TRUE(saved.ok) << saved.reason;
-        return run;
+        return test::SaveInNewRun(archive, unit, std::move(hours), kToday);
     }
 
     std::vector<UnsentHour> unsent(std::size_t limit = 100) {
