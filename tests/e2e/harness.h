@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -41,7 +42,7 @@ struct ProcessSpec {
     std::vector<std::string> args;
     std::string workDir;                                  // empty: the test's own working folder
     std::vector<std::pair<std::string, std::string>> env; // set on top of the test's environment
-    std::string fakeTime;   // "YYYY-MM-DD hh:mm:ss": run under faketime, its clock starting there
+    std::string fakeTime;   // "YYYY-MM-DD hh:mm:ss": run with libfaketime, its clock starting there
     std::string stderrFile; // when set, standard error goes there instead of being captured
 };
 
@@ -59,7 +60,7 @@ struct ProcessResult {
     milliseconds wallTime{0};
 };
 
-// A child in a process group of its own (faketime runs the program as its child), with its
+// A child in a process group of its own, so that a kill reaches whatever it started, with its
 // standard output and error captured while Wait runs.
 class ChildProcess final {
   public:
@@ -81,8 +82,10 @@ class ChildProcess final {
   private:
     void Pump(milliseconds wait);
     void KillGroup();
+    void Reap(int* status, rusage* usage);
 
     pid_t m_pid = -1;
+    bool m_fakeTime = false;
     int m_stdout = -1;
     int m_stderr = -1;
     std::string m_stdoutText;

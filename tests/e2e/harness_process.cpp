@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <poll.h>
+#include <semaphore.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,25 +21,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> CommandLine(const ProcessSpec& launch) {
-    std::vector<std::string> words;
-    if (!launch.fakeTime.empty())
-        words = {"faketime", launch.fakeTime};
-    words.push_back(launch.program);
+    std::vector<std::string> words{launch.program};
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     return words;
 }
 
+// The test's environment with the launch's variables set on top. A fake time preloads libfaketime
+// with "@" + the time: the clock starts there when the program starts and runs on from it.
 std::vector<std::string> Environment(const ProcessSpec& launch) {
+    std::vector<std::pair<std::string, std::string>> settings = launch.env;
+    if (!launch.fakeTime.empty()) {
+        settings.emplace_back("LD_PRELOAD", VALDEX_E2E_LIBFAKETIME);
+        settings.emplace_back("FAKETIME", "@" + launch.fakeTime);
+    }
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text(*entry);
         bool overridden = false;
-        for (const auto& [name, value] : launch.env)
+        for (const auto& [name, value] : settings)
             overridden = overridden || text.rfind(name + "=", 0) == 0;
         if (!overridden)
             entries.push_back(text);
     }
-    for (const auto& [name, value] : launch.env)
+    for (const auto& [name, value] : settings)
         entries.push_back(std::string(name).append("=").append(value));
     return entries;
 }
@@ -92,12 +98,19 @@ void CloseBoth(int pipe[2]) {
     }
 }
 
+// libfaketime names its semaphore and shared memory after the process and removes them only on
+// a normal exit; a killed program would leave them in /dev/shm.
+void RemoveFakeTimeObjects(pid_t pid) {
+    ::sem_unlink(("/faketime_sem_" + std::to_string(pid)).c_str());
+    ::shm_unlink(("/faketime_shm_" + std::to_string(pid)).c_str());
+}
+
 } // namespace
 
 ChildProcess::~ChildProcess() {
     if (m_pid > 0) {
         KillGroup();
-        ::waitpid(m_pid, nullptr, 0);
+        Reap(nullptr, nullptr);
     }
     for (int fd : {m_stdout, m_stderr}) {
         if (fd >= 0)
@@ -125,6 +138,7 @@ bool ChildProcess::Start(const ProcessSpec& launch, std::string& error) {
         return false;
     }
     m_startedAt = Clock::now();
+    m_fakeTime = !launch.fakeTime.empty();
     m_pid = fork();
     if (m_pid == 0) {
         setpgid(0, 0);
@@ -217,10 +231,9 @@ ProcessResult ChildProcess::Wait(milliseconds timeout) {
     result.cpuSeconds = CpuSecondsOf(m_pid);
     int status = 0;
     rusage usage{};
-    ::wait4(m_pid, &status, 0, &usage);
+    Reap(&status, &usage);
     result.peakResidentKiB = usage.ru_maxrss;
     result.wallTime = std::chrono::duration_cast<milliseconds>(Clock::now() - m_startedAt);
-    m_pid = -1;
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -236,6 +249,13 @@ bool ChildProcess::Signal(int signalNumber) const {
 
 void ChildProcess::KillGroup() {
     ::kill(-m_pid, SIGKILL);
+}
+
+void ChildProcess::Reap(int* status, rusage* usage) {
+    ::wait4(m_pid, status, 0, usage);
+    if (m_fakeTime)
+        RemoveFakeTimeObjects(m_pid);
+    m_pid = -1;
 }
 
 ProcessResult RunProcess(const ProcessSpec& launch, milliseconds timeout) {

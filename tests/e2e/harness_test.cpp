@@ -86,7 +86,7 @@ TEST(RunProcess, CpuTimeCountsWorkNotWaiting) {
     EXPECT_LT(idle.cpuSeconds, 0.2);
 }
 
-TEST(RunProcess, FakeTimeSetsTheDateAndItsChildsCpuTimeIsCounted) {
+TEST(RunProcess, FakeTimeSetsTheDateAndCpuTimeIsStillCounted) {
     ProcessSpec date = Command("date", {"+%Y-%m-%d %H:%M"});
     date.fakeTime = "2005-01-01 00:03:00";
     ProcessSpec busy = Shell(kBusyLoop);

@@ -1,5 +1,5 @@
 """One round of the soak: a working folder carried on from the round before, doorsim playing the
-units at the round's time, valdex4 run there under faketime, and the fault the round injects."""
+units at the round's time, valdex4 run there with its clock faked, and the fault the round injects."""
 
 import errno
 import os
@@ -29,7 +29,8 @@ class Tools:
     valdex4: str      # a copy of valdex4 under the soak's own name
     doorsim: str
     line: str         # doorsim's link to its line: PORT= in valdex4.ini
-    run_prefix: list  # what valdex4 runs under, before faketime
+    run_prefix: list  # what valdex4 runs under
+    libfaketime: str  # preloaded into valdex4 to set its clock to the round's time
 
 
 @dataclass
@@ -202,18 +203,33 @@ def start_doorsim(tools, folder):
 
 
 def run_valdex4(tools, plan, work, folder):
-    command = tools.run_prefix + ["faketime", f"{plan.now:%Y-%m-%d %H:%M:%S}", tools.valdex4,
-                                  "run", "1"]
+    command = tools.run_prefix + [tools.valdex4, "run", "1"]
+    # The library rather than the faketime wrapper: a killed wrapper leaves a semaphore named
+    # after its PID, and a later wrapper with the same PID cannot start.
+    environment = dict(ENVIRONMENT, LD_PRELOAD=tools.libfaketime,
+                       FAKETIME=f"@{plan.now:%Y-%m-%d %H:%M:%S}")
     started = time.monotonic()
     with open(os.path.join(folder, "valdex4.out"), "wb") as output:
         valdex4 = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL, stdout=output,
-                                   stderr=output, env=ENVIRONMENT, start_new_session=True)
+                                   stderr=output, env=environment, start_new_session=True)
     if plan.fault == "kill-9" and not ends_within(valdex4, plan.kill_after):
         kill_group(valdex4)
     ended = ends_within(valdex4, RUN_LIMIT_SECONDS)
     if not ended:
         kill_group(valdex4)
+    remove_faketime_objects(valdex4.pid)
     return Run(ended, time.monotonic() - started)
+
+
+def remove_faketime_objects(pid):
+    """libfaketime names a semaphore and shared memory after the process and removes them only
+    when the process that made them exits normally; setpriv makes them before it runs valdex4,
+    and a killed valdex4 never exits normally."""
+    for name in (f"sem.faketime_sem_{pid}", f"faketime_shm_{pid}"):
+        try:
+            os.remove(os.path.join("/dev/shm", name))
+        except FileNotFoundError:
+            pass
 
 
 def ends_within(process, seconds):
@@ -225,7 +241,7 @@ def ends_within(process, seconds):
 
 
 def kill_group(process):
-    """faketime runs valdex4 as its child, in the group the soak started it in."""
+    """Kills the group the soak started the process in, with whatever it started."""
     try:
         os.killpg(process.pid, signal.SIGKILL)
     except ProcessLookupError:
