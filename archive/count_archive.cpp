@@ -92,7 +92,7 @@ ArchiveResult CountArchive::open(const std::string& path) {
     // SQLite would quietly open a read-only file for reading only; say so at once instead.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
         return failure(std::string("is read-only: ") + std::strerror(errno));
-    ArchiveResult result = connect();
+    ArchiveResult result = connect(false);
     if (result.ok)
         result = prepareFile();
     if (result.ok)
@@ -105,13 +105,32 @@ ArchiveResult CountArchive::open(const std::string& path) {
     return {};
 }
 
+ArchiveResult CountArchive::openForReading(const std::string& path) {
+    close();
+    m_path = path;
+    // SQLite would create a missing file even to read it.
+    if (::access(path.c_str(), F_OK) != 0)
+        return failure(std::string("cannot open: ") + std::strerror(errno));
+    ArchiveResult result = connect(true);
+    if (result.ok)
+        result = checkVersion();
+    if (!result.ok) {
+        close();
+        return result;
+    }
+    m_open = true;
+    return {};
+}
+
 // Adds this object's connection and opens the file. The handle is gone on return, so a failure
 // can remove the connection cleanly.
-ArchiveResult CountArchive::connect() {
+ArchiveResult CountArchive::connect(bool readOnly) {
     QSqlDatabase db =
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(m_connection));
     if (!db.isValid())
         return failure("the SQLite driver of Qt is missing (package libqt6sql6-sqlite)");
+    if (readOnly)
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
     db.setDatabaseName(QString::fromStdString(m_path));
     if (!db.open())
         return failure("cannot open: " + ErrorText(db.lastError()));
@@ -131,6 +150,19 @@ ArchiveResult CountArchive::prepareFile() {
         return failure("cannot turn on WAL, the journal mode stays " + mode.toStdString());
     if (!Run(query, "PRAGMA foreign_keys = ON"))
         return failure("cannot turn on foreign keys: " + ErrorText(query.lastError()));
+    return {};
+}
+
+// A reader understands exactly this program's schema; it cannot bring an older one up to date.
+ArchiveResult CountArchive::checkVersion() {
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    if (!Run(query, "PRAGMA user_version") || !query.next())
+        return failure("cannot read the schema version: " + ErrorText(query.lastError()));
+    const int version = query.value(0).toInt();
+    if (version != kSchemaVersion)
+        return failure("schema version " + std::to_string(version) +
+                       " is not the one this program reads (" + std::to_string(kSchemaVersion) +
+                       ")");
     return {};
 }
 

@@ -123,6 +123,9 @@ class CountArchive final {
     // Opens or creates the file, turns on WAL and a busy timeout, and brings the schema up to
     // kSchemaVersion. Fails for a file that is not a database, is read-only, or has a newer schema.
     ArchiveResult open(const std::string& path);
+    // Opens an existing file for reading only: creates nothing, changes no setting of the file,
+    // and refuses a file without this program's schema version.
+    ArchiveResult openForReading(const std::string& path);
     void close();
     bool isOpen() const { return m_open; }
 
@@ -148,6 +151,8 @@ class CountArchive final {
     ArchiveResult readDay(const std::string& date, std::vector<ArchivedHour>& hours) const;
     // One total per date that has hours in the filter's range and units, oldest first.
     ArchiveResult readDailyTotals(const HourFilter& filter, std::vector<DailyTotal>& totals) const;
+    // The first and the last date with an archived hour; both empty when there is none.
+    ArchiveResult readDateSpan(std::string& firstDate, std::string& lastDate) const;
 
     // One entry per unit that appears in the runs or the hours, in letter order. Refuses store
     // hours other than 0 <= start < end <= 24.
@@ -160,8 +165,9 @@ class CountArchive final {
     ArchiveResult markSent(const std::vector<UnsentHour>& hours);
 
   private:
-    ArchiveResult connect();
+    ArchiveResult connect(bool readOnly);
     ArchiveResult prepareFile();
+    ArchiveResult checkVersion();
     ArchiveResult migrate();
     ArchiveResult failure(const std::string& what) const;
 

@@ -122,4 +122,19 @@ ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter,
     return {};
 }
 
+ArchiveResult CountArchive::readDateSpan(std::string& firstDate, std::string& lastDate) const {
+    firstDate.clear();
+    lastDate.clear();
+    if (!m_open)
+        return failure("is not open");
+    QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
+    // Each bound alone, so that both come from the date index in one step.
+    if (!Run(query, "SELECT (SELECT MIN(date) FROM hours), (SELECT MAX(date) FROM hours)") ||
+        !query.next())
+        return failure("cannot read the dates held: " + ErrorText(query.lastError()));
+    AssignText(query.value(0), firstDate);
+    AssignText(query.value(1), lastDate);
+    return {};
+}
+
 } // namespace valdex

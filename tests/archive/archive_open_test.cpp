@@ -134,6 +134,58 @@ TEST(ArchiveRefusesTest, NewerSchemaIsLeftUntouched) {
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master").toInt(), 0);
 }
 
+// Opening for reading: what a writer saved can be read, and the file is never created, written
+// or brought up to date.
+TEST(ArchiveReaderTest, ReadsWhatAWriterSavedAndCannotWrite) {
+    ScopedWorkDir dir;
+    CountArchive writer;
+    ASSERT_TRUE(writer.open("counts.sqlite").ok);
+    std::int64_t run = 0;
+    ASSERT_TRUE(writer.beginRun(0, run).ok);
+    ASSERT_TRUE(writer.saveUnit(run, OneHourOfUnit('c', 42)).ok);
+
+    CountArchive reader;
+    const ArchiveResult opened = reader.openForReading("counts.sqlite");
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    std::vector<ArchivedHour> hours;
+    ASSERT_TRUE(reader.readHours('c', "2024-01-11", "2024-01-11", hours).ok);
+    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
+    std::int64_t readerRun = 0;
+    EXPECT_FALSE(reader.beginRun(0, readerRun).ok);
+}
+
+TEST(ArchiveReaderTest, RefusesWhatItCannotReadAndCreatesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reasonWords;
+    };
+    const Case cases[] = {
+        {"missing file", [] {}, "cannot open"},
+        {"empty database", [] { PlainDb db("counts.sqlite"); }, "schema version 0 is not"},
+        {"newer schema",
+         [] {
+             PlainDb db("counts.sqlite");
+             db.exec("PRAGMA user_version = 2");
+         },
+         "schema version 2 is not"},
+        {"garbage bytes", [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
+         "not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkDir dir;
+        c.prepare();
+        const bool existed = ::access("counts.sqlite", F_OK) == 0;
+        CountArchive reader;
+        const ArchiveResult result = reader.openForReading("counts.sqlite");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.reason.find(c.reasonWords), std::string::npos) << result.reason;
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_EQ(::access("counts.sqlite", F_OK) == 0, existed);
+    }
+}
+
 TEST(TwoArchivesTest, OpenAtOnceTheyWorkIndependently) {
     ScopedWorkDir dir;
     CountArchive first;

@@ -124,13 +124,35 @@ TEST_F(ArchiveReadTest, DailyTotalsAddUpTheFilteredUnitsPerDateOldestFirst) {
     }
 }
 
+TEST_F(ArchiveReadTest, DateSpanGivesTheFirstAndLastDateOfAnyUnit) {
+    std::string first = "stale";
+    std::string last = "stale";
+    ASSERT_TRUE(archive.readDateSpan(first, last).ok);
+    EXPECT_EQ(first, "2023-12-31");
+    EXPECT_EQ(last, "2024-01-12");
+}
+
+TEST(ArchiveReadEmptyTest, DateSpanOfAnArchiveWithoutHoursIsEmpty) {
+    ScopedWorkDir dir;
+    CountArchive archive;
+    ASSERT_TRUE(archive.open("counts.sqlite").ok);
+    std::string first = "stale";
+    std::string last = "stale";
+    ASSERT_TRUE(archive.readDateSpan(first, last).ok);
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(last, "");
+}
+
 TEST(ArchiveReadClosedTest, EveryReadFailsBeforeOpen) {
     CountArchive archive;
     std::vector<ArchivedHour> hours;
     std::vector<DailyTotal> totals;
+    std::string first;
+    std::string last;
     for (const ArchiveResult& result :
          {archive.forEachHour({}, [](const ArchivedHour&) { return true; }),
-          archive.readDay("2024-01-01", hours), archive.readDailyTotals({}, totals)}) {
+          archive.readDay("2024-01-01", hours), archive.readDailyTotals({}, totals),
+          archive.readDateSpan(first, last)}) {
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.reason.find("is not open"), std::string::npos) << result.reason;
     }
