@@ -23,4 +23,12 @@ DaySeries DayBars(const std::vector<ArchivedHour>& dayHours, char unit, int stor
     return series;
 }
 
+std::string HourTip(const HourBar& bar) {
+    std::string tip = (bar.hour < 10 ? "0" : "") + std::to_string(bar.hour) + ":00  ";
+    if (!bar.archived)
+        return tip + "nothing archived";
+    return tip + std::to_string(bar.count) +
+           (bar.filled ? " filled by the correction" : " counted");
+}
+
 } // namespace valdex

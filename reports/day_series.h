@@ -3,6 +3,7 @@
 #include "archive/count_archive.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace valdex {
@@ -27,5 +28,9 @@ struct DaySeries {
 // every unit summed when unit is 0. Rows whose hour lies outside 0..23 are ignored.
 DaySeries DayBars(const std::vector<ArchivedHour>& dayHours, char unit, int storeHourStart,
                   int storeHourEnd);
+
+// What a hover over the bar shows: "14:00  123 counted", "14:00  0 filled by the correction", or
+// "14:00  nothing archived" for an hour without a row.
+std::string HourTip(const HourBar& bar);
 
 } // namespace valdex

@@ -150,7 +150,27 @@ std::string ShiftDate(const std::string& date, int days) {
 }
 
 std::string SameWeekdayLastYear(const std::string& date) {
-    return ShiftDate(date, -364);
+    return ShiftDate(date, ComparisonShift(Comparison::LastYear));
+}
+
+std::optional<int> DaysBetween(const std::string& from, const std::string& to) {
+    const std::optional<sys_days> start = ParseDate(from);
+    const std::optional<sys_days> end = ParseDate(to);
+    if (!start || !end)
+        return std::nullopt;
+    return static_cast<int>((*end - *start).count());
+}
+
+int ComparisonShift(Comparison comparison) {
+    switch (comparison) {
+    case Comparison::None:
+        return 0;
+    case Comparison::LastWeek:
+        return -7;
+    case Comparison::LastYear:
+        return -364;
+    }
+    return 0;
 }
 
 } // namespace valdex

@@ -2,6 +2,7 @@
 
 #include "archive/count_archive.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,15 @@ std::string ShiftDate(const std::string& date, int days);
 
 // The date 52 weeks (364 days) earlier, on the same weekday; empty as ShiftDate.
 std::string SameWeekdayLastYear(const std::string& date);
+
+// The days from one date to another (negative when `to` is earlier); none for a bad date.
+std::optional<int> DaysBetween(const std::string& from, const std::string& to);
+
+// A period laid over the shown one for comparison: the same dates a week earlier, or the same
+// weekdays a year (52 weeks) earlier.
+enum class Comparison { None, LastWeek, LastYear };
+
+// The days the compared period lies before the shown one: 0, -7 or -364.
+int ComparisonShift(Comparison comparison);
 
 } // namespace valdex

@@ -221,5 +221,13 @@ TEST(SameWeekdayLastYearTest, GoesBack52WeeksOntoTheSameWeekday) {
     }
 }
 
+TEST(DaysBetweenTest, CountsCalendarDaysEitherWayAndRefusesBadDates) {
+    EXPECT_EQ(DaysBetween("2024-02-28", "2024-03-01"), 2);
+    EXPECT_EQ(DaysBetween("2024-03-01", "2024-02-28"), -2);
+    EXPECT_EQ(DaysBetween("2024-05-10", "2024-05-10"), 0);
+    EXPECT_EQ(DaysBetween("2024-05-1", "2024-05-10"), std::nullopt);
+    EXPECT_EQ(DaysBetween("2024-05-10", "2024-13-01"), std::nullopt);
+}
+
 } // namespace
 } // namespace valdex
