@@ -30,6 +30,7 @@ QStringList ArgumentList(int argc, char** argv) {
 std::optional<int> AnswerWithoutRunning(const valdex::ProgramArguments& arguments) {
     switch (arguments.request) {
     case valdex::ProgramRequest::Run:
+    case valdex::ProgramRequest::ShowReports:
         return std::nullopt;
     case valdex::ProgramRequest::ShowHelp:
         std::fputs(valdex::UsageText(), stdout);
@@ -93,6 +94,17 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
     return collector.portFailed() ? valdex::kPortFailed : valdex::kEndedNormally;
 }
 
+// The reports window only reads the archive: no takeover, no poll run, nothing written. Without
+// a display it would wait unseen for ever, so it refuses instead.
+int ShowReports(char** argv) {
+    if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::fputs("valdex4: --report needs a display (DISPLAY or WAYLAND_DISPLAY is not set)\n",
+                   stderr);
+        return valdex::kWindowUnavailable;
+    }
+    return valdex::RunReportModule(argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +112,8 @@ int main(int argc, char** argv) {
         valdex::ParseProgramArguments(ArgumentList(argc, argv));
     if (const std::optional<int> status = AnswerWithoutRunning(arguments))
         return *status;
+    if (arguments.request == valdex::ProgramRequest::ShowReports)
+        return ShowReports(argv);
 
     g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
     const valdex::CommandLineSplit split = valdex::SplitCommandLine(arguments.commandLine);

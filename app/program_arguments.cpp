@@ -12,6 +12,7 @@ constexpr const char* kUsage =
     "Usage: valdex4 [options] [word [word]]\n"
     "       valdex4 --export-csv FILE [--from DATE] [--to DATE] [--unit x]\n"
     "       valdex4 --import-unit-files\n"
+    "       valdex4 --report\n"
     "Collects the hourly counts of the door units on the configured serial line.\n"
     "Run it in the folder that holds valdex4.ini; the unit files a.txt..p.txt, error.txt,\n"
     "log.all and the count archive counts.sqlite are written there.\n"
@@ -29,13 +30,16 @@ constexpr const char* kUsage =
     "  --unit x        only the hours of unit x (a to p)\n"
     "  --import-unit-files\n"
     "                  bring a.txt..p.txt of this folder into the count archive and quit\n"
+    "  --report        show the reports window on this folder's count archive; needs a\n"
+    "                  display, reads only, and leaves a running copy alone\n"
     "  --              the arguments after it are words, even those beginning with -\n"
     "Exit status:\n"
     "  0  the program ended normally; error.txt lists what went wrong with units\n"
     "  2  the command line was not understood\n"
     "  3  valdex4.ini could not be read\n"
     "  4  the serial port could not be opened or set up\n"
-    "  5  the window could not be loaded (valdex4-window.so beside valdex4)\n"
+    "  5  the window could not be loaded (valdex4-window.so beside valdex4), or --report\n"
+    "     found no display\n"
     "  6  the count archive could not be read or written, or a unit file not imported\n";
 
 ProgramArguments Refused(const std::string& reason) {
@@ -95,8 +99,9 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments) {
     const QCommandLineOption to(QStringLiteral("to"), {}, QStringLiteral("DATE"));
     const QCommandLineOption unit(QStringLiteral("unit"), {}, QStringLiteral("x"));
     const QCommandLineOption importUnitFiles(QStringLiteral("import-unit-files"));
+    const QCommandLineOption report(QStringLiteral("report"));
     QCommandLineParser parser;
-    parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles});
+    parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles, report});
     if (!parser.parse(arguments))
         return Refused(parser.errorText().toLocal8Bit().toStdString());
     if (parser.isSet(help))
@@ -106,17 +111,22 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments) {
 
     const bool exporting = parser.isSet(exportCsv);
     const bool importing = parser.isSet(importUnitFiles);
+    const bool reporting = parser.isSet(report);
     const QStringList words = parser.positionalArguments();
-    if ((exporting || importing) && !words.isEmpty())
-        return Refused("--export-csv and --import-unit-files take no words");
-    if (exporting && importing)
-        return Refused("--export-csv and --import-unit-files are two commands; give one");
+    const int commands = int{exporting} + int{importing} + int{reporting};
+    if (commands > 0 && !words.isEmpty())
+        return Refused("--export-csv, --import-unit-files and --report take no words");
+    if (commands > 1)
+        return Refused(
+            "--export-csv, --import-unit-files and --report are separate commands; give one");
     if (!exporting && (parser.isSet(from) || parser.isSet(to) || parser.isSet(unit)))
         return Refused("--from, --to and --unit choose what --export-csv writes");
     if (exporting)
         return ExportRequest(parser);
     if (importing)
         return {ProgramRequest::ImportUnitFiles, {}, {}, {}, {}};
+    if (reporting)
+        return {ProgramRequest::ShowReports, {}, {}, {}, {}};
     return {ProgramRequest::Run, words.join(' ').toLocal8Bit().toStdString(), {}, {}, {}};
 }
 

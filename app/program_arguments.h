@@ -8,7 +8,15 @@
 namespace valdex {
 
 // What the program's arguments ask it to do.
-enum class ProgramRequest { Run, ShowHelp, ShowVersion, Refuse, ExportCsv, ImportUnitFiles };
+enum class ProgramRequest {
+    Run,
+    ShowHelp,
+    ShowVersion,
+    Refuse,
+    ExportCsv,
+    ImportUnitFiles,
+    ShowReports
+};
 
 struct ProgramArguments {
     ProgramRequest request = ProgramRequest::Run;
@@ -25,7 +33,7 @@ struct ProgramArguments {
 const char* UsageText();
 
 // Reads the arguments, the program's name first. The options are -h/--help, -v/--version,
-// --export-csv FILE with --from DATE, --to DATE and --unit x, and --import-unit-files; any
+// --export-csv FILE with --from DATE, --to DATE and --unit x, --import-unit-files and --report; any
 // other argument that begins with a dash is refused rather than taken as a word, so a mistyped
 // option never starts a run. After "--" every argument is a word. The archive commands take no
 // words, and the export's filters need the export.

@@ -10,7 +10,12 @@ namespace valdex {
 // on standard error and gives kWindowUnavailable.
 int RunWindowModule(char** argv, const std::string& commandLine);
 
-// The name of the module's entry: int (char** argv, const char* commandLine).
+// Loads the module and runs the reports window alone; returns the exit status.
+int RunReportModule(char** argv);
+
+// The names of the module's entries: int (char** argv, const char* commandLine) and
+// int (char** argv).
 inline constexpr const char* kWindowEntry = "valdex4_run_window";
+inline constexpr const char* kReportEntry = "valdex4_run_report";
 
 } // namespace valdex

@@ -25,6 +25,7 @@ namespace {
 constexpr int kImageRole = Qt::UserRole;
 constexpr int kRootImage = 0;
 constexpr const char* kAboutItemText = "&About Kestra...";
+constexpr const char* kReportsItemText = "&Reports…";
 
 } // namespace
 
@@ -130,11 +131,16 @@ void CMainDlg::OnAbout() {
     about.exec();
 }
 
+void CMainDlg::OnReports() {
+    m_reports.show();
+}
+
 // Linux window managers offer no way to add to the window menu, so the About item lives in a
 // context menu on the window's background (and on F1).
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(QString::fromLatin1(kAboutItemText), this, &CMainDlg::OnAbout);
+    menu.addAction(QString::fromUtf8(kReportsItemText), this, &CMainDlg::OnReports);
     menu.exec(event->globalPos());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/serial_port.h"
 #include "platform/timers.h"
 #include "polling/poll_events.h"
+#include "report_window/report_launcher.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -59,6 +60,9 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void UpdateData(bool fromControls);
 
     void OnAbout();
+    // The reports window, on all doors or on the unit selected in the tree.
+    void OnReports();
+    void OnShowCounts();
     // Manual commands and the unit menu
     void OnSendCommand();
     void OnCommandA();
@@ -138,4 +142,5 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     // Characters in the trace pane's last line, so that an endless line is shown in rows.
     std::size_t m_traceColumn = 0;
     valdex::Collector m_collector;
+    valdex::ReportLauncher m_reports;
 };

@@ -63,6 +63,15 @@ void CMainDlg::OnSelectUnit() {
         m_collector.pollRun().sendText(std::string(1, letter.front()));
 }
 
+void CMainDlg::OnShowCounts() {
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (selected.isEmpty() || TreeItemImage(selected.front()) != kUnitImage)
+        return;
+    const QByteArray letter = selected.front()->text(0).toLatin1();
+    if (!letter.isEmpty())
+        m_reports.show(letter.front());
+}
+
 // The clicked item becomes the selection even when the menu is dismissed; a click beside the
 // items clears it and greys both entries.
 void CMainDlg::OnTreeRightClick(const QPoint& position) {

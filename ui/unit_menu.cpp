@@ -16,5 +16,9 @@ std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollS
     QAction* selectUnit =
         menu->addAction(QStringLiteral("&Select Unit"), &dlg, &CMainDlg::OnSelectUnit);
     selectUnit->setEnabled(idle && itemImage == kUnitImage);
+    // Reading the archive does not touch the line, so this one is offered during a run too.
+    QAction* showCounts =
+        menu->addAction(QString::fromUtf8("Show &Counts…"), &dlg, &CMainDlg::OnShowCounts);
+    showCounts->setEnabled(itemImage == kUnitImage);
     return menu;
 }

@@ -7,5 +7,6 @@
 #include <memory>
 
 // The tree's context menu: "Loopback &Test" on the root item and "&Select Unit" on a unit item,
-// each only while no conversation is in progress; the entries call the window's handlers.
+// each only while no conversation is in progress, and "Show &Counts..." on a unit item at any
+// time; the entries call the window's handlers.
 std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state);

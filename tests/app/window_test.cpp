@@ -486,8 +486,35 @@ TEST_F(WindowTest, TheWindowsContextMenuOffersTheAboutBox) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, position, label->mapToGlobal(position));
     QApplication::sendEvent(label, &event);
 
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(entries, 2);
     EXPECT_EQ(aboutTitle, "About Valdex");
+}
+
+TEST_F(WindowTest, TheWindowsContextMenuOpensTheReports) {
+    CMainDlg& dialog = startWindow();
+    dialog.show();
+    QString entry;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu->actions().size() < 2)
+            return;
+        entry = menu->actions().at(1)->text();
+        menu->close();
+        menu->actions().at(1)->trigger();
+    });
+
+    QLabel* label = control<QLabel>(kStatusLabel);
+    const QPoint position = label->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, position, label->mapToGlobal(position));
+    QApplication::sendEvent(label, &event);
+
+    EXPECT_EQ(entry, QString::fromUtf8("&Reports\u2026"));
+    bool shown = false;
+    for (const QWidget* widget : QApplication::topLevelWidgets())
+        shown = shown || (widget->objectName() == QStringLiteral("reportWindow") &&
+                          widget->isVisible() && widget->windowTitle() == "Valdex Reports");
+    EXPECT_TRUE(shown);
 }
 
 // ---- The trace pane ----

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,6 +150,7 @@ struct MenuCase {
     PollState state;
     bool loopbackTest;
     bool selectUnit;
+    bool showCounts;
 };
 
 class UnitMenuTest : public ManualCommandsTest, public ::testing::WithParamInterface<MenuCase> {};
@@ -157,24 +159,27 @@ TEST_P(UnitMenuTest, EntriesFollowTheItemAndTheState) {
     const MenuCase& row = GetParam();
     const std::unique_ptr<QMenu> menu = BuildUnitMenu(*dialog, row.image, row.state);
 
-    ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().at(0)->text(), "Loopback &Test");
     EXPECT_EQ(menu->actions().at(1)->text(), "&Select Unit");
+    EXPECT_EQ(menu->actions().at(2)->text(), QString::fromUtf8("Show &Counts\u2026"));
     EXPECT_EQ(menu->actions().at(0)->isEnabled(), row.loopbackTest);
     EXPECT_EQ(menu->actions().at(1)->isEnabled(), row.selectUnit);
+    EXPECT_EQ(menu->actions().at(2)->isEnabled(), row.showCounts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, UnitMenuTest,
-    ::testing::Values(MenuCase{"root", 0, PollState::Idle, true, false},
-                      MenuCase{"unit", 1, PollState::Idle, false, true},
-                      MenuCase{"information", 3, PollState::Idle, false, false},
-                      MenuCase{"warning", 4, PollState::Idle, false, false},
-                      MenuCase{"error", 5, PollState::Idle, false, false},
-                      MenuCase{"none", -1, PollState::Idle, false, false},
-                      MenuCase{"rootDuringScan", 0, PollState::Scan, false, false},
-                      MenuCase{"unitDuringDump", 1, PollState::Dump, false, false},
-                      MenuCase{"rootInLoopback", 0, PollState::Loopback, false, false}),
+    ::testing::Values(MenuCase{"root", 0, PollState::Idle, true, false, false},
+                      MenuCase{"unit", 1, PollState::Idle, false, true, true},
+                      MenuCase{"information", 3, PollState::Idle, false, false, false},
+                      MenuCase{"warning", 4, PollState::Idle, false, false, false},
+                      MenuCase{"error", 5, PollState::Idle, false, false, false},
+                      MenuCase{"none", -1, PollState::Idle, false, false, false},
+                      MenuCase{"rootDuringScan", 0, PollState::Scan, false, false, false},
+                      // Reading the archive leaves the line alone, so it is offered mid-dump.
+                      MenuCase{"unitDuringDump", 1, PollState::Dump, false, false, true},
+                      MenuCase{"rootInLoopback", 0, PollState::Loopback, false, false, false}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return info.param.item; });
 
 TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
@@ -182,7 +187,7 @@ TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
     const MenuSeen seen = rightClick(positionOf(unitB));
 
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(dialog->tree()->selectedItems(), QList<QTreeWidgetItem*>{unitB});
     EXPECT_EQ(serial->written, "");
 }
@@ -196,11 +201,29 @@ TEST_F(ManualCommandsTest, SelectUnitFromTheMenuCallsTheClickedUnit) {
     EXPECT_EQ(serial->written, "c");
 }
 
+TEST_F(ManualCommandsTest, ShowCountsFromTheMenuOpensTheReportsOnTheClickedUnit) {
+    addUnit('a');
+    QTreeWidgetItem* unitC = addUnit('c');
+    const MenuSeen seen = rightClick(positionOf(unitC), 2);
+
+    ASSERT_TRUE(seen.shown);
+    const QWidget* reports = nullptr;
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QStringLiteral("reportWindow") && widget->isVisible())
+            reports = widget;
+    }
+    ASSERT_NE(reports, nullptr);
+    const auto* unit = reports->findChild<QComboBox*>(QStringLiteral("dayUnit"));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->currentData().toInt(), int{'c'});
+    EXPECT_EQ(serial->written, "");
+}
+
 TEST_F(ManualCommandsTest, LoopbackTestFromTheMenuOnTheRootItem) {
     const MenuSeen seen = rightClick(positionOf(root), 0);
 
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.enabled, (std::vector<bool>{true, false}));
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{true, false, false}));
     EXPECT_EQ(serial->written, "a");
     EXPECT_EQ(pollState(), PollState::Loopback);
 }
@@ -211,14 +234,14 @@ TEST_F(ManualCommandsTest, RightClickBesideTheItemsClearsTheSelectionAndGreysBot
     const MenuSeen seen = rightClick(QPoint(viewport.width() / 2, viewport.bottom() - 1));
 
     ASSERT_TRUE(seen.shown);
-    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false}));
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(dialog->tree()->selectedItems().isEmpty());
 }
 
 TEST_F(ManualCommandsTest, AfterAManualClockSettingTheMenuGreysBothButTheButtonStillWorks) {
     dialog->OnSetCurrentTime();
     const MenuSeen seen = rightClick(positionOf(root));
-    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false}));
+    EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false, false}));
 
     serial->written.clear();
     QTest::mouseClick(button(kLoopbackButton), Qt::LeftButton);

@@ -1,0 +1,49 @@
+#include "chart_style.h"
+
+#include <QChart>
+#include <array>
+
+namespace valdex {
+namespace {
+
+bool IsDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
+
+void ApplyChartTheme(QChart& chart, const QPalette& palette) {
+    chart.setTheme(IsDark(palette) ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    chart.setBackgroundBrush(palette.color(QPalette::Base));
+    chart.setTitleBrush(palette.color(QPalette::Text));
+    chart.legend()->setLabelColor(palette.color(QPalette::Text));
+}
+
+QColor WeekdayColor(int weekday) {
+    static const std::array<QColor, 7> kColors = {
+        QColor(0x4e, 0x79, 0xa7), QColor(0x59, 0x8f, 0xc4), QColor(0x76, 0xa5, 0xd0),
+        QColor(0x3b, 0x6a, 0x93), QColor(0x2f, 0x5a, 0x80), QColor(0xe1, 0x57, 0x59),
+        QColor(0xf2, 0x8e, 0x2b)};
+    return weekday >= 0 && weekday < 7 ? kColors[static_cast<std::size_t>(weekday)]
+                                       : QColor(Qt::gray);
+}
+
+QColor CountedColor() {
+    return {0x4e, 0x79, 0xa7};
+}
+
+QColor FilledColor() {
+    return {0xf2, 0x8e, 0x2b};
+}
+
+QColor StoreHoursColor(const QPalette& palette) {
+    QColor color = IsDark(palette) ? QColor(0xff, 0xff, 0xff) : QColor(0x59, 0xa1, 0x4f);
+    color.setAlpha(IsDark(palette) ? 28 : 40);
+    return color;
+}
+
+QColor AverageColor(const QPalette& palette) {
+    return IsDark(palette) ? QColor(0xff, 0xff, 0xff) : QColor(0x20, 0x20, 0x20);
+}
+
+} // namespace valdex

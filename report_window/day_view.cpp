@@ -1,0 +1,200 @@
+#include "day_view.h"
+
+#include "chart_style.h"
+#include "reports/period_series.h"
+#include "reports/report_csv.h"
+#include "unit_choice.h"
+
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QCursor>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace valdex {
+namespace {
+
+// The bars sit on hours 0 to 23; each spans half an hour either side.
+constexpr double kHalf = 0.5;
+
+QCategoryAxis* HourAxis() {
+    auto* axis = new QCategoryAxis;
+    axis->setRange(-kHalf, 23 + kHalf);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int hour = 0; hour < 24; hour += 3)
+        axis->append(QStringLiteral("%1:00").arg(hour, 2, 10, QChar('0')), hour);
+    return axis;
+}
+
+long long DayTotal(const DaySeries& series) {
+    long long total = 0;
+    for (const HourBar& bar : series.hours)
+        total += bar.count;
+    return total;
+}
+
+} // namespace
+
+DayView::DayView(const ReportContext& context, QWidget* parent)
+    : ReportView(parent), m_context(context), m_date(new QDateEdit(this)),
+      m_unit(new QComboBox(this)), m_problem(new QLabel(this)), m_view(new QChartView(this)) {
+    m_date->setObjectName(QStringLiteral("dayDate"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_unit->setObjectName(QStringLiteral("dayUnit"));
+    FillUnitChoices(*m_unit);
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setFocusPolicy(Qt::NoFocus);
+
+    auto* controls = new QHBoxLayout;
+    auto* dateLabel = new QLabel(QStringLiteral("&Date:"), this);
+    dateLabel->setBuddy(m_date);
+    auto* unitLabel = new QLabel(QStringLiteral("&Doors:"), this);
+    unitLabel->setBuddy(m_unit);
+    controls->addWidget(dateLabel);
+    controls->addWidget(m_date);
+    controls->addSpacing(12);
+    controls->addWidget(unitLabel);
+    controls->addWidget(m_unit);
+    controls->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(m_problem);
+    layout->addWidget(m_view, 1);
+
+    const QDate today = DateOf(m_context.today);
+    m_date->setDate(today.isValid() ? today : QDate::currentDate());
+    connect(m_date, &QDateEdit::dateChanged, this, &DayView::reload);
+    connect(m_unit, &QComboBox::currentIndexChanged, this, &DayView::reload);
+}
+
+void DayView::showDay(const std::string& date, char unit) {
+    const QSignalBlocker dateBlocker(m_date);
+    const QSignalBlocker unitBlocker(m_unit);
+    const QDate chosen = DateOf(date);
+    if (chosen.isValid())
+        m_date->setDate(chosen);
+    ChooseUnit(*m_unit, unit);
+    reload();
+}
+
+void DayView::reload() {
+    m_shownDate = IsoDate(m_date->date());
+    m_shownUnit = ChosenUnit(*m_unit);
+    std::vector<ArchivedHour> rows;
+    QString problem = QString::fromStdString(m_context.archiveProblem);
+    if (m_context.archive) {
+        const ArchiveResult read = m_context.archive->readDay(m_shownDate, rows);
+        if (!read.ok)
+            problem = QString::fromStdString(read.reason);
+    }
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    m_series = DayBars(rows, m_shownUnit, m_context.storeHourStart, m_context.storeHourEnd);
+    draw();
+}
+
+void DayView::draw() {
+    auto* counted = new QBarSet(QStringLiteral("Counted"));
+    auto* filled = new QBarSet(QStringLiteral("Filled by the correction"));
+    counted->setColor(CountedColor());
+    filled->setColor(FilledColor());
+    auto* marks = new QScatterSeries;
+    marks->setName(QStringLiteral("Filled hour"));
+    marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    marks->setMarkerSize(9);
+    marks->setColor(FilledColor());
+    long long highest = 0;
+    for (const HourBar& bar : m_series.hours) {
+        const auto count = static_cast<qreal>(bar.count);
+        counted->append(bar.filled ? 0 : count);
+        filled->append(bar.filled ? count : 0);
+        if (bar.filled)
+            marks->append(bar.hour, count);
+        highest = std::max(highest, bar.count);
+    }
+    auto* bars = new QStackedBarSeries;
+    bars->append(counted);
+    bars->append(filled);
+    bars->setBarWidth(0.8);
+    connect(bars, &QStackedBarSeries::hovered, this, [this](bool status, int index, QBarSet*) {
+        if (status)
+            QToolTip::showText(QCursor::pos(), tipFor(index), m_view);
+        else
+            QToolTip::hideText();
+    });
+
+    auto* yAxis = new QValueAxis;
+    yAxis->setRange(0, static_cast<qreal>(std::max<long long>(highest, 4)) * 1.1);
+    yAxis->applyNiceNumbers();
+    yAxis->setLabelFormat(QStringLiteral("%d"));
+    const qreal top = yAxis->max();
+    auto* upper = new QLineSeries;
+    auto* lower = new QLineSeries;
+    const qreal opens = m_context.storeHourStart - kHalf;
+    const qreal closes = m_context.storeHourEnd - kHalf;
+    *upper << QPointF(opens, top) << QPointF(closes, top);
+    *lower << QPointF(opens, 0) << QPointF(closes, 0);
+    auto* store = new QAreaSeries(upper, lower);
+    store->setName(QStringLiteral("Store hours"));
+    store->setColor(StoreHoursColor(palette()));
+    store->setBorderColor(Qt::transparent);
+
+    auto* chart = new QChart;
+    ApplyChartTheme(*chart, palette());
+    const std::string weekday = WeekdayName(DaysBetween("0001-01-01", m_shownDate).value_or(0) % 7);
+    chart->setTitle(
+        QStringLiteral("%1 %2, %3: %4")
+            .arg(QString::fromLatin1(weekday.c_str()), QString::fromStdString(m_shownDate),
+                 m_shownUnit == 0
+                     ? QStringLiteral("all doors")
+                     : QStringLiteral("door unit %1").arg(QChar::fromLatin1(m_shownUnit)),
+                 QLocale().toString(DayTotal(m_series))));
+    chart->addSeries(store);
+    chart->addSeries(bars);
+    chart->addSeries(marks);
+    QCategoryAxis* xAxis = HourAxis();
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = m_view->chart();
+    m_view->setChart(chart);
+    delete old;
+}
+
+QString DayView::tipFor(int hour) const {
+    if (hour < 0 || hour >= static_cast<int>(m_series.hours.size()))
+        return {};
+    return QString::fromStdString(HourTip(m_series.hours[static_cast<std::size_t>(hour)]));
+}
+
+std::string DayView::csv() const {
+    return DayCsv(m_shownDate, m_shownUnit, m_series);
+}
+
+QString DayView::fileStem() const {
+    return QStringLiteral("day-%1-%2")
+        .arg(QString::fromStdString(m_shownDate), UnitStem(m_shownUnit));
+}
+
+void DayView::changeEvent(QEvent* event) {
+    ReportView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_view->chart())
+        draw();
+}
+
+} // namespace valdex

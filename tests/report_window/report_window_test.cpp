@@ -1,0 +1,286 @@
+// The reports window over a small archive: the figures each view draws, the units table, the
+// CSV it exports, what it remembers, and that it only reads.
+#include "report_fixture.h"
+#include "report_window/day_view.h"
+#include "report_window/period_view.h"
+#include "report_window/units_view.h"
+#include "reports/report_csv.h"
+
+#include <QAreaSeries>
+#include <QBarSet>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QStackedBarSeries>
+
+namespace valdex::test {
+namespace {
+
+template <typename Series>
+Series* SeriesOf(QChart* chart) {
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* found = qobject_cast<Series*>(series))
+            return found;
+    }
+    return nullptr;
+}
+
+std::vector<QPointF> PointsOf(const QXYSeries* series) {
+    const QList<QPointF> points = series->points();
+    return {points.begin(), points.end()};
+}
+
+std::vector<qreal> ValuesOf(const QBarSet* set) {
+    std::vector<qreal> values;
+    for (int i = 0; i < set->count(); ++i)
+        values.push_back(set->at(i));
+    return values;
+}
+
+using DayViewTest = ReportFixture;
+
+TEST_F(DayViewTest, AllDoorsSumsTheUnitsAndKeepsFilledHoursApart) {
+    DayView& day = window().dayView();
+    day.showDay("2024-05-06", 0);
+
+    QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(day.chart());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->count(), 2);
+    std::vector<qreal> counted(24, 0);
+    std::vector<qreal> filled(24, 0);
+    counted[8] = 23;
+    counted[11] = 21;
+    filled[12] = 29;
+    for (int hour = 13; hour < 21; ++hour)
+        counted[static_cast<std::size_t>(hour)] = 10 + hour;
+    EXPECT_EQ(ValuesOf(bars->barSets()[0]), counted);
+    EXPECT_EQ(ValuesOf(bars->barSets()[1]), filled);
+    // Every filled hour is marked, a zero one too, where its bar would not show.
+    QScatterSeries* marks = SeriesOf<QScatterSeries>(day.chart());
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(PointsOf(marks),
+              (std::vector<QPointF>{QPointF(9, 0), QPointF(10, 0), QPointF(12, 29)}));
+    EXPECT_NE(day.chart()->title().indexOf(QStringLiteral("285")), -1)
+        << day.chart()->title().toStdString();
+}
+
+TEST_F(DayViewTest, StoreHoursAreShadedFromOpeningToClosing) {
+    DayView& day = window().dayView();
+    day.showDay("2024-05-06", 'a');
+    QAreaSeries* store = SeriesOf<QAreaSeries>(day.chart());
+    ASSERT_NE(store, nullptr);
+    const std::vector<QPointF> upper = PointsOf(store->upperSeries());
+    ASSERT_EQ(upper.size(), 2u);
+    EXPECT_EQ(upper[0].x(), 7.5);
+    EXPECT_EQ(upper[1].x(), 20.5);
+    EXPECT_GE(upper[0].y(), 30);
+}
+
+TEST_F(DayViewTest, OneDoorAndTheHoverTexts) {
+    DayView& day = window().dayView();
+    day.showDay("2024-05-06", 'b');
+    const DaySeries& series = day.series();
+    EXPECT_EQ(series.hours[8].count, 5);
+    EXPECT_EQ(series.hours[12].count, 7);
+    EXPECT_TRUE(series.hours[12].filled);
+    EXPECT_EQ(series.hours[13].count, 0);
+    EXPECT_EQ(day.tipFor(8).toStdString(), "08:00  5 counted");
+    EXPECT_EQ(day.tipFor(12).toStdString(), "12:00  7 filled by the correction");
+    EXPECT_EQ(day.tipFor(13).toStdString(), "13:00  nothing archived");
+    EXPECT_EQ(day.tipFor(24).toStdString(), "");
+}
+
+TEST_F(DayViewTest, DeadSensorDayIsAFlatRowOfCountedZeros) {
+    DayView& day = window().dayView();
+    day.showDay("2024-05-06", 'c');
+    for (const HourBar& bar : day.series().hours) {
+        EXPECT_EQ(bar.count, 0) << bar.hour;
+        EXPECT_EQ(bar.archived, bar.storeHour) << bar.hour;
+        EXPECT_FALSE(bar.filled) << bar.hour;
+    }
+}
+
+TEST_F(DayViewTest, StartsOnTheLastArchivedDate) {
+    EXPECT_EQ(window().dayView().csv().substr(38, 15), "2024-05-06,all,");
+}
+
+using PeriodViewTest = ReportFixture;
+
+TEST_F(PeriodViewTest, WeekdaysInTheirOwnSetsWithTheWeekAverageAndLastWeekLaidOver) {
+    PeriodView& period = window().periodView();
+    period.showPeriod("2024-04-29", "2024-05-06", 0, Comparison::LastWeek);
+
+    QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(period.chart());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->count(), 7);
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        std::vector<qreal> expected(8, 0);
+        expected[static_cast<std::size_t>(weekday)] = 100;
+        if (weekday == 0)
+            expected[7] = 285; // 2024-05-06, a Monday: every unit of the day
+        EXPECT_EQ(bars->barSets()[weekday]->label().toStdString(), WeekdayName(weekday));
+        EXPECT_EQ(ValuesOf(bars->barSets()[weekday]), expected) << weekday;
+    }
+    QLineSeries* average = nullptr;
+    QLineSeries* compared = nullptr;
+    for (QAbstractSeries* series : period.chart()->series()) {
+        if (series->name() == QStringLiteral("Weekly average"))
+            average = qobject_cast<QLineSeries*>(series);
+        if (series->name() == QStringLiteral("Last week"))
+            compared = qobject_cast<QLineSeries*>(series);
+    }
+    ASSERT_NE(average, nullptr);
+    ASSERT_NE(compared, nullptr);
+    EXPECT_EQ(PointsOf(average),
+              (std::vector<QPointF>{{-0.5, 100}, {6.5, 100}, {6.5, 285}, {7.5, 285}}));
+    std::vector<QPointF> lastWeek;
+    for (int i = 0; i < 7; ++i)
+        lastWeek.emplace_back(i, 50);
+    lastWeek.emplace_back(7, 100);
+    EXPECT_EQ(PointsOf(compared), lastWeek);
+}
+
+TEST_F(PeriodViewTest, AnOverlongOrReversedPeriodIsRefusedWithAReason) {
+    PeriodView& period = window().periodView();
+    for (const auto& [from, to] :
+         {std::pair{"2024-05-06", "2024-05-05"}, std::pair{"2023-01-01", "2024-05-05"}}) {
+        period.showPeriod(from, to, 0, Comparison::None);
+        EXPECT_EQ(period.series().days.size(), 1u) << from;
+        bool told = false;
+        for (const QLabel* label : period.findChildren<QLabel*>())
+            told = told || label->text() == QStringLiteral("Choose a period of 1 to 366 days.");
+        EXPECT_TRUE(told) << from;
+    }
+}
+
+using UnitsViewTest = ReportFixture;
+
+TEST_F(UnitsViewTest, TableShowsEachUnitsFiguresAndState) {
+    window().showView(ReportWindow::View::Units);
+    UnitsView& units = window().unitsView();
+    const std::vector<std::array<const char*, 8>> expected = {
+        {"a", "2024-05-10 02:00:00", "+12 min", "1", "0", "0", "0",
+         "Check: 1 power outage; clock off by +12 min"},
+        {"b", "2024-05-01 02:00:00", "+3 min", "0", "1", "0", "0",
+         "Fault: not collected since 2024-05-01; 1 run not saved"},
+        {"c", "2024-05-10 02:00:00", "0 min", "0", "0", "0", "1", "Check: 1 dead-sensor day"},
+    };
+    QTableWidget* table = units.table();
+    ASSERT_EQ(table->rowCount(), static_cast<int>(expected.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column)
+            EXPECT_EQ(table->item(row, column)->text().toStdString(),
+                      expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
+                << row << "," << column;
+    }
+    EXPECT_EQ(units.rows()[0].state, UnitState::Check);
+    EXPECT_EQ(units.rows()[1].state, UnitState::Fault);
+    EXPECT_NE(table->item(1, 7)->background().color(), table->item(0, 7)->background().color());
+}
+
+using ReportExportTest = ReportFixture;
+
+TEST_F(ReportExportTest, CsvOfTheShownViewByteForByte) {
+    window().periodView().showPeriod("2024-05-04", "2024-05-06", 'b', Comparison::None);
+    window().showView(ReportWindow::View::Period);
+    ASSERT_TRUE(window().saveCsv(QStringLiteral("period.csv")).isEmpty());
+    EXPECT_EQ(ReadTextFile("period.csv"), "date,weekday,unit,count,archived,week_average\r\n"
+                                          "2024-05-04,Sat,b,0,0,\r\n"
+                                          "2024-05-05,Sun,b,0,0,\r\n"
+                                          "2024-05-06,Mon,b,12,1,12.00\r\n");
+
+    window().showView(ReportWindow::View::Units);
+    ASSERT_TRUE(window().saveCsv(QStringLiteral("units.csv")).isEmpty());
+    EXPECT_EQ(
+        ReadTextFile("units.csv"),
+        "Unit,Last collected,Last clock error,Outages,Not saved,No answer,"
+        "Dead-sensor days,State\r\n"
+        "a,2024-05-10 02:00:00,+12 min,1,0,0,0,Check: 1 power outage; clock off by +12 min\r\n"
+        "b,2024-05-01 02:00:00,+3 min,0,1,0,0,Fault: not collected since 2024-05-01; 1 run "
+        "not saved\r\n"
+        "c,2024-05-10 02:00:00,0 min,0,0,0,1,Check: 1 dead-sensor day\r\n");
+}
+
+TEST_F(ReportExportTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
+    const QString problem = window().saveCsv(QStringLiteral("missing/folder/day.csv"));
+    EXPECT_NE(problem.indexOf(QStringLiteral("missing/folder/day.csv")), -1)
+        << problem.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("missing")));
+}
+
+using ReportWindowTest = ReportFixture;
+
+TEST_F(ReportWindowTest, RemembersItsSizeAndLastViewInItsOwnSettings) {
+    {
+        ReportWindow first(context);
+        first.resize(812, 533);
+        first.show();
+        first.showView(ReportWindow::View::Units);
+        first.close();
+    }
+    ReportWindow second(context);
+    EXPECT_EQ(second.size(), QSize(812, 533));
+    EXPECT_EQ(second.currentView(), ReportWindow::View::Units);
+    EXPECT_TRUE(
+        QFileInfo::exists(QString::fromStdString(dir.path() + "/config/valdex/reports.conf")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("valdex4.ini")));
+}
+
+TEST_F(ReportWindowTest, ReadingLeavesTheArchiveAsItWas) {
+    const QFileInfo before(QStringLiteral("counts.sqlite"));
+    const QDateTime modified = before.lastModified();
+    const qint64 size = before.size();
+    window().showView(ReportWindow::View::Units);
+    window().showView(ReportWindow::View::Period);
+    window().dayView().showDay("2024-05-06", 'a');
+    const QFileInfo after(QStringLiteral("counts.sqlite"));
+    EXPECT_EQ(after.lastModified(), modified);
+    EXPECT_EQ(after.size(), size);
+}
+
+TEST(ReportWithoutArchiveTest, ShowsWhyAndCreatesNoArchive) {
+    ScopedWorkDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(dir.path() + "/config"));
+    CountArchive archive;
+    ReportContext context;
+    context.today = "2024-05-10";
+    OpenReportArchive(archive, context);
+    EXPECT_NE(context.archiveProblem.find("no count archive"), std::string::npos);
+    ReportWindow window(context);
+    const QList<QLabel*> labels = window.dayView().findChildren<QLabel*>();
+    bool shown = false;
+    for (const QLabel* label : labels)
+        shown = shown || label->text().contains(QStringLiteral("no count archive"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(window.dayView().series().hours[12].count, 0);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("counts.sqlite")));
+}
+
+TEST(ReportStoreHoursTest, ReadFromValdex4IniWithTheDefaultsKeptOtherwise) {
+    struct Case {
+        const char* ini; // empty: no file
+        int start;
+        int end;
+    };
+    const Case cases[] = {
+        {"", 8, 21},
+        {"STORE_HOUR_START=07:00\r\nSTORE_HOUR_END=19:30\r\n#END\r\n", 7, 20},
+        {"STORE_HOUR_START=10:00\r\nSTORE_HOUR_END=24:00\r\n#END\r\n", 10, 24},
+        {"STORE_HOUR_START=10:00\r\n#END\r\n", 8, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        ScopedWorkDir dir;
+        if (*c.ini != '\0')
+            WriteTextFile("valdex4.ini", c.ini);
+        ReportContext context;
+        ReadStoreHours(context);
+        EXPECT_EQ(context.storeHourStart, c.start);
+        EXPECT_EQ(context.storeHourEnd, c.end);
+    }
+}
+
+} // namespace
+} // namespace valdex::test
