@@ -1,6 +1,7 @@
 #include "archive/count_archive.h"
 #include "archive/csv_export.h"
 #include "platform/local_time.h"
+#include "ten_year_archive.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,10 +19,9 @@
 namespace {
 
 using namespace valdex;
+using namespace valdex::bench;
 using Steady = std::chrono::steady_clock;
 
-constexpr int kFirstYear = 2014;
-constexpr int kYears = 10;
 constexpr int kRepeats = 9;
 constexpr int kHoursPerDump = 256;
 
@@ -43,59 +43,6 @@ double MedianMs(int repeats, const std::function<ArchiveResult()>& call) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-void Check(const ArchiveResult& result) {
-    if (result.ok)
-        return;
-    std::fprintf(stderr, "archive_bench: %s\n", result.reason.c_str());
-    std::exit(1);
-}
-
-// A count that varies by unit, day and hour, with an occasional corrected hour.
-WrittenHour Hour(char unit, int day, int hour) {
-    const int count = (day * 37 + hour * 11 + (unit - 'a') * 5) % 180;
-    HourMarks marks;
-    marks.zeroFilled = (day + hour) % 97 == 0;
-    marks.merged = (day * 3 + hour) % 89 == 0;
-    return {day, hour, count, marks};
-}
-
-// One unit's hours of the latest `hours` hours up to the end of day `lastDay`.
-std::vector<WrittenHour> LatestHours(char unit, int lastDay, int hours) {
-    std::vector<WrittenHour> written;
-    for (int index = hours - 1; index >= 0; --index)
-        written.push_back(Hour(unit, lastDay - index / 24, 23 - index % 24));
-    return written;
-}
-
-UnitCollection Collection(char unit, Today today, std::vector<WrittenHour> hours) {
-    UnitCollection collection;
-    collection.unit = unit;
-    collection.outcome = "saved";
-    collection.receivedAt = 1;
-    collection.dumpText = "D\r\nUNIT x H=256\r\nEND>";
-    collection.today = today;
-    collection.hours = std::move(hours);
-    return collection;
-}
-
-// Ten years, each one run of 16 units that holds the whole year.
-std::int64_t Fill(CountArchive& archive) {
-    std::int64_t rows = 0;
-    for (int year = kFirstYear; year < kFirstYear + kYears; ++year) {
-        const int days = YearLength(year);
-        std::int64_t run = 0;
-        Check(archive.beginRun(0, run));
-        for (char unit = 'a'; unit <= 'p'; ++unit) {
-            UnitCollection collection =
-                Collection(unit, Today{year, days - 1}, LatestHours(unit, days - 1, days * 24));
-            rows += static_cast<std::int64_t>(collection.hours.size());
-            Check(archive.saveUnit(run, collection));
-        }
-        Check(archive.endRun(run, 0, "abcdefghijklmnop", ""));
-    }
-    return rows;
 }
 
 // One everyday run: 16 units of 256 hours each, all of them hours archived before.
@@ -125,7 +72,7 @@ int main() {
     Check(archive.open(path));
 
     Steady::time_point begin = Steady::now();
-    const std::int64_t rows = Fill(archive);
+    const std::int64_t rows = FillTenYears(archive);
     std::printf("fill:          %lld hours in %.1f s (16 units x %d years, one run a year)\n",
                 static_cast<long long>(rows), MillisecondsSince(begin) / 1000, kYears);
 

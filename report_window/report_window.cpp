@@ -65,7 +65,7 @@ ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     {
-        // The first view loads below, once, on the last archived date.
+        // The views load below, on the last archived date, rather than on the tab change.
         const QSignalBlocker blocker(m_tabs);
         restoreSettings();
     }
@@ -106,7 +106,7 @@ ReportView& ReportWindow::current() const {
     return *m_day;
 }
 
-// Each view reads the archive when it is first shown, so the window opens as fast as one view.
+// The units table reads its figures when it is first shown; the charts are read at the start.
 void ReportWindow::loadCurrent() {
     const auto index = static_cast<std::size_t>(m_tabs->currentIndex());
     if (index < m_loaded.size() && !m_loaded[index]) {
