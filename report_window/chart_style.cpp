@@ -46,4 +46,8 @@ QColor AverageColor(const QPalette& palette) {
     return IsDark(palette) ? QColor(0xff, 0xff, 0xff) : QColor(0x20, 0x20, 0x20);
 }
 
+QColor ComparedColor(const QPalette& palette) {
+    return IsDark(palette) ? QColor(0xc2, 0xa5, 0xcf) : QColor(0x7b, 0x32, 0x94);
+}
+
 } // namespace valdex

@@ -14,10 +14,11 @@ void ApplyChartTheme(QChart& chart, const QPalette& palette);
 // Sunday apart.
 QColor WeekdayColor(int weekday);
 
-// Counted and filled hours, the store hours' shading and a comparison line.
+// Counted and filled hours, the store hours' shading, the week average and the compared period.
 QColor CountedColor();
 QColor FilledColor();
 QColor StoreHoursColor(const QPalette& palette);
 QColor AverageColor(const QPalette& palette);
+QColor ComparedColor(const QPalette& palette);
 
 } // namespace valdex

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -171,6 +172,9 @@ void DayView::draw() {
         series->attachAxis(yAxis);
     }
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // The marks stand for the filled bars, which have their legend entry already.
+    for (QLegendMarker* marker : chart->legend()->markers(marks))
+        marker->setVisible(false);
     QChart* old = m_view->chart();
     m_view->setChart(chart);
     delete old;

@@ -214,7 +214,7 @@ void PeriodView::draw() {
     chart->addSeries(WeekAverageLine(m_series, AverageColor(palette())));
     long long highest = Highest(m_series);
     if (!m_compared.days.empty()) {
-        chart->addSeries(ComparedLine(m_compared, comparison(), FilledColor()));
+        chart->addSeries(ComparedLine(m_compared, comparison(), ComparedColor(palette())));
         highest = std::max(highest, Highest(m_compared));
     }
     QCategoryAxis* xAxis = DateAxis(m_series);
