@@ -47,6 +47,7 @@ double OpenMs(ReportWindow::View view) {
 
 double MedianOpenMs(ReportWindow::View view) {
     std::vector<double> times;
+    times.reserve(kRepeats);
     for (int index = 0; index < kRepeats; ++index)
         times.push_back(OpenMs(view));
     std::sort(times.begin(), times.end());
