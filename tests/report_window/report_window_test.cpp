@@ -33,6 +33,7 @@ std::vector<QPointF> PointsOf(const QXYSeries* series) {
 
 std::vector<qreal> ValuesOf(const QBarSet* set) {
     std::vector<qreal> values;
+    values.reserve(static_cast<std::size_t>(set->count()));
     for (int i = 0; i < set->count(); ++i)
         values.push_back(set->at(i));
     return values;
@@ -135,6 +136,7 @@ TEST_F(PeriodViewTest, WeekdaysInTheirOwnSetsWithTheWeekAverageAndLastWeekLaidOv
     EXPECT_EQ(PointsOf(average),
               (std::vector<QPointF>{{-0.5, 100}, {6.5, 100}, {6.5, 285}, {7.5, 285}}));
     std::vector<QPointF> lastWeek;
+    lastWeek.reserve(8);
     for (int i = 0; i < 7; ++i)
         lastWeek.emplace_back(i, 50);
     lastWeek.emplace_back(7, 100);
