@@ -241,6 +241,33 @@ TEST_F(ProgramTest, ArchiveCommandsLeaveARunningCopyAlone) {
     EXPECT_TRUE(copy->running());
 }
 
+// The reports window reads only: beside a running copy it closes nothing, and in a folder
+// without an archive it says why and creates none.
+TEST_F(ProgramTest, ReportsLeaveARunningCopyAloneAndCreateNoArchive) {
+    const auto copy = startIdleCopy("copy.out");
+    ASSERT_TRUE(copy);
+    const auto before = NamesIn(m_dir.path());
+    // The test starts programs without a display; the window draws offscreen instead.
+    ChildProcess reports("/usr/bin/env", {"QT_QPA_PLATFORM=offscreen", m_program, "--report"},
+                         m_dir.path(), path("report.out"));
+
+    EXPECT_TRUE(waitForOutput("report.out", "there is no count archive in this folder yet"));
+    EXPECT_TRUE(reports.running());
+    EXPECT_TRUE(copy->running());
+    auto after = NamesIn(m_dir.path());
+    after.erase("report.out");
+    EXPECT_EQ(after, before);
+}
+
+// Without a display the reports window would wait unseen; the program refuses at once.
+TEST_F(ProgramTest, ReportsWithoutADisplayEndAtOnceWithTheReason) {
+    ChildProcess program("/usr/bin/env", {"-i", "PATH=/usr/bin:/bin", m_program, "--report"},
+                         m_dir.path(), path("report.out"), path("report.err"));
+
+    EXPECT_EQ(exitStatusOf(program, kPromptEndMs), 5);
+    EXPECT_NE(ReadTextFile(path("report.err")).find("--report needs a display"), std::string::npos);
+}
+
 // The window lives in a module beside the program; without it the program says so and ends,
 // while a run without a window never needs it.
 TEST_F(ProgramTest, MissingWindowModuleIsReportedAndAnUnattendedRunNeedsNone) {

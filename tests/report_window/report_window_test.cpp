@@ -8,11 +8,15 @@
 
 #include <QAreaSeries>
 #include <QBarSet>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineSeries>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 
 namespace valdex::test {
 namespace {
@@ -239,6 +243,33 @@ TEST_F(ReportWindowTest, ReadingLeavesTheArchiveAsItWas) {
     const QFileInfo after(QStringLiteral("counts.sqlite"));
     EXPECT_EQ(after.lastModified(), modified);
     EXPECT_EQ(after.size(), size);
+}
+
+TEST_F(ReportWindowTest, ChartsFollowADarkPalette) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+    dark.setColor(QPalette::Text, Qt::white);
+    EXPECT_EQ(window().dayView().chart()->theme(), QChart::ChartThemeLight);
+    window().setPalette(dark);
+    EXPECT_EQ(window().dayView().chart()->theme(), QChart::ChartThemeDark);
+    EXPECT_EQ(window().periodView().chart()->theme(), QChart::ChartThemeDark);
+}
+
+TEST_F(ReportWindowTest, EveryControlIsReachedWithTheKeyboard) {
+    window().show();
+    for (QWidget* control : window().findChildren<QWidget*>()) {
+        const bool isControl =
+            qobject_cast<QComboBox*>(control) || qobject_cast<QDateEdit*>(control) ||
+            qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control);
+        if (isControl) {
+            EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus)
+                << control->metaObject()->className() << " " << control->objectName().toStdString();
+        }
+    }
+    // Each view's tab has its Alt key.
+    for (int index = 0; index < 3; ++index)
+        EXPECT_TRUE(window().findChild<QTabWidget*>()->tabText(index).startsWith('&'));
 }
 
 TEST(ReportWithoutArchiveTest, ShowsWhyAndCreatesNoArchive) {
