@@ -16,7 +16,9 @@ class HeadlessEvents final : public PollEvents {
     void statusChanged(const std::string&) override {}
     void progressChanged(int) override {}
     void traceAppended(const std::string&) override {}
-    void messageBox(const std::string& text) override { m_messages.show(text); }
+    void messageBox(const std::string& text, MessageKind kind) override {
+        m_messages.show(text, kind);
+    }
     void runEnded(bool) override {}
     void quit() override { QuitEventLoopSoon(); }
 

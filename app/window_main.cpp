@@ -19,6 +19,8 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     // given after "--", which Qt would take for itself.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
+    // Message boxes are captioned with it.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Valdex"));
     valdex::CloseOlderCopies();
     valdex::RemoveLeftoversOfKilledRewrites();
 

@@ -29,7 +29,7 @@ Collector::~Collector() {
 
 bool Collector::start() {
     if (!ReadConfigFile()) {
-        m_events.messageBox("Error Reading valdex4.ini");
+        m_events.messageBox("Error Reading valdex4.ini", MessageKind::Error);
         return false;
     }
     beginArchiveRun();
@@ -64,13 +64,14 @@ void Collector::reportPortFailure() {
     ReportProblem(reason.empty() ? m_errorText : reason);
     if (!m_arg2.empty())
         m_events.quit();
-    m_events.messageBox(m_errorText);
+    m_events.messageBox(m_errorText, MessageKind::Error);
     m_events.runEnded(false);
 }
 
 void Collector::applySettings(const ConfigValues& chosen) {
     if (chosen.storeHourEnd <= chosen.storeHourStart) {
-        m_events.messageBox("Store Hour end time should be later than start time");
+        m_events.messageBox("Store Hour end time should be later than start time",
+                            MessageKind::Warning);
         return;
     }
     const std::string oldPortName = m_settings.portName;
@@ -78,7 +79,8 @@ void Collector::applySettings(const ConfigValues& chosen) {
     if (m_settings.portName != oldPortName) {
         m_serial.close();
         if (m_serial.open(m_settings.portName) != kSerialOk) {
-            m_events.messageBox("Failed to open comm port:" + m_settings.portName);
+            m_events.messageBox("Failed to open comm port:" + m_settings.portName,
+                                MessageKind::Error);
             m_settings.portName = oldPortName;
             m_serial.open(m_settings.portName);
             return;
@@ -87,7 +89,7 @@ void Collector::applySettings(const ConfigValues& chosen) {
     if (m_serial.setLine(m_settings.baud, m_settings.dataBits, m_settings.parity,
                          m_settings.stopBits) != kSerialOk ||
         m_serial.setHandshaking(m_settings.handshaking) != kSerialOk) {
-        m_events.messageBox("Failed to setup comm port");
+        m_events.messageBox("Failed to setup comm port", MessageKind::Error);
         return;
     }
     SaveSettingsToConfig();

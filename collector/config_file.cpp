@@ -36,7 +36,7 @@ void Collector::SaveSettingsToConfig() {
     const FileResult loaded = LoadConfigText(text);
     if (!loaded.ok) {
         ReportProblem(loaded.reason);
-        m_events.messageBox("Couldn't find valdex4.ini");
+        m_events.messageBox("Couldn't find valdex4.ini", MessageKind::Error);
         return;
     }
     ApplySettings(text, m_settings);

@@ -2,20 +2,29 @@
 
 #include "message_boxes.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace valdex {
 
-// QMessageBox captioned with the executable's name. Without a display (offscreen), the text goes
-// to standard error and the call returns at once, so an unattended run never waits for a click.
+// QMessageBox with the icon of its kind, captioned with the application's display name. Without
+// a display (offscreen), the text goes to standard error and the call returns at once, so an
+// unattended run never waits for a click.
 class QtMessageBoxes final : public MessageBoxes {
   public:
     void setParent(QWidget* parent) { m_parent = parent; }
-    void show(const std::string& text) override;
+    void show(const std::string& text, MessageKind kind) override;
 
   private:
     QWidget* m_parent = nullptr;
 };
+
+// The box that shows one message: the icon of its kind, the application's display name as
+// caption, the text as it stands (single-byte) and an OK button.
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, MessageKind kind,
+                                            QWidget* parent);
 
 // True when the program runs without a display (Qt's offscreen or minimal platform).
 bool RunningWithoutDisplay();

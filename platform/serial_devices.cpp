@@ -34,4 +34,9 @@ std::vector<ByIdLink> ByIdLinksPresent() {
     return links;
 }
 
+bool DeviceExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
 } // namespace valdex

@@ -15,5 +15,7 @@ struct ByIdLink {
 std::vector<std::string> SerialDevicesPresent();
 // The /dev/serial/by-id links present, resolved, sorted by name.
 std::vector<ByIdLink> ByIdLinksPresent();
+// True when something exists at path (a device node, or a link to one).
+bool DeviceExists(const std::string& path);
 
 } // namespace valdex

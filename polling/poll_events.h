@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counts/severity.h"
+#include "platform/message_boxes.h"
 
 #include <string>
 
@@ -23,8 +24,8 @@ class PollEvents {
     virtual void progressChanged(int value) = 0;
     // Text received from the line, or shown as if it had been.
     virtual void traceAppended(const std::string& text) = 0;
-    // A message for the operator; returns once it has been seen.
-    virtual void messageBox(const std::string& text) = 0;
+    // A message for the operator, of the given kind; returns once it has been seen.
+    virtual void messageBox(const std::string& text, MessageKind kind) = 0;
     // The poll run has ended, or could not start (portOpen false): the controls that wait for
     // it may be used.
     virtual void runEnded(bool portOpen) = 0;

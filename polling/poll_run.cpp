@@ -160,7 +160,7 @@ void PollRun::finishDump() {
 void PollRun::showLoopbackEcho() {
     char message[64];
     std::snprintf(message, sizeof message, "Sent:   %c\r\nEcho:   ", m_unit);
-    m_events.messageBox(message + m_rxText);
+    m_events.messageBox(message + m_rxText, MessageKind::Information);
     m_rxText.clear();
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);

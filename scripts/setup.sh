@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgtest-dev
           libgmock-dev faketime clang libclang-rt-14-dev procps python3 postgresql
-          libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev)
+          libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev xvfb openbox x11-utils xdotool)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

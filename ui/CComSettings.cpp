@@ -1,6 +1,8 @@
 #include "CComSettings.h"
 
+#include "combo_popup.h"
 #include "dialog_units.h"
+#include "latin1.h"
 #include "settings_mapping.h"
 #include "ui_CComSettings.h"
 
@@ -58,8 +60,9 @@ void CComSettings::DoDataExchange(valdex::SettingsExchange& exchange) {
     exchange.WholeNumber(m_ui->timeoutEdit, m_nTimeout, 0, 5000);
 }
 
-// The port list is rebuilt from m_portChoices each time it is shown; a device path typed into
-// it joins the choices, anything else that matches no entry is no selection.
+// The port list is rebuilt from m_portChoices each time it is shown, its popup wide enough for
+// the longest name. A name typed into it that matches no entry joins the choices as the port it
+// stands for; an empty box is no selection.
 void CComSettings::ExchangePort(valdex::SettingsExchange& exchange) {
     if (exchange.failed())
         return;
@@ -67,15 +70,16 @@ void CComSettings::ExchangePort(valdex::SettingsExchange& exchange) {
     if (!exchange.fromControls()) {
         list->clear();
         for (const std::string& choice : m_portChoices)
-            list->addItem(
-                QString::fromLatin1(choice.data(), static_cast<qsizetype>(choice.size())));
+            list->addItem(valdex::FromLatin1(choice));
         list->setCurrentIndex(m_nPort >= 0 && m_nPort < list->count() ? m_nPort : -1);
+        valdex::WidenPopupToEntries(list);
         return;
     }
-    const std::string typed = list->currentText().toLatin1().toStdString();
-    m_nPort = valdex::PortIndex(m_portChoices, typed);
-    if (m_nPort < 0 && valdex::IsDevicePath(typed)) {
-        m_portChoices.push_back(typed);
+    const std::string name =
+        valdex::TypedPortName(valdex::ToLatin1(list->currentText()), valdex::DeviceExists);
+    m_nPort = valdex::PortIndex(m_portChoices, name);
+    if (m_nPort < 0 && !name.empty()) {
+        m_portChoices.push_back(name);
         m_nPort = static_cast<int>(m_portChoices.size()) - 1;
     }
 }

@@ -27,7 +27,7 @@ class CComSettings final : public valdex::SettingsPage {
     void applyTo(valdex::ConfigValues& settings) const;
 
     // The port list for this machine: "COM1" to "COM4", the serial devices present and the
-    // configured port when it is a device path.
+    // configured port.
     static std::vector<std::string> PortChoicesFor(const std::string& configuredPort);
 
     int m_nHandshaking = -1;
@@ -37,7 +37,7 @@ class CComSettings final : public valdex::SettingsPage {
     int m_nDataBits = -1;
     int m_nPort = -1;
     int m_nTimeout = 0;
-    // Entries of the port list; m_nPort indexes it. A device path typed in is added to it.
+    // Entries of the port list; m_nPort indexes it. A port name typed in is added to it.
     std::vector<std::string> m_portChoices;
 
   protected:

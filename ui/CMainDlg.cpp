@@ -4,7 +4,9 @@
 #include "collector/command_line.h"
 #include "dialog_units.h"
 #include "latin1.h"
+#include "tree_lines_style.h"
 #include "ui_CMainDlg.h"
+#include "window_start.h"
 
 #include <QBitmap>
 #include <QContextMenuEvent>
@@ -45,11 +47,15 @@ CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::setupControls() {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    valdex::ApplyDialogUnits(this);
+    // An ordinary top-level window, so that taskbars give it a button of its own; a dialog
+    // without a parent would be transient for Qt's hidden leader window.
+    setWindowFlags(Qt::Window);
+    m_start = new valdex::WindowStart(*this, valdex::DialogUnitsSize(this));
     m_progress = m_ui->progressBar;
     m_tree = m_ui->unitTree;
+    auto* treeStyle = new valdex::TreeLinesStyle;
+    treeStyle->setParent(m_tree);
+    m_tree->setStyle(treeStyle);
     setupTracePane();
 
     connect(m_ui->settingsButton, &QPushButton::clicked, this, &CMainDlg::OnSettings);
@@ -77,7 +83,7 @@ bool CMainDlg::OnInitDialog() {
 
     m_manualMode = valdex::SplitCommandLine(m_commandLine).rest.empty();
     if (!m_manualMode)
-        setWindowState(windowState() | Qt::WindowMinimized);
+        m_start->minimiseWhenMapped();
     return true;
 }
 

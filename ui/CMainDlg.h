@@ -25,6 +25,10 @@ namespace Ui {
 class CMainDlg;
 }
 
+namespace valdex {
+class WindowStart;
+}
+
 // What the main window needs from the platform; tests pass fakes and recorders.
 struct MainDlgServices {
     valdex::Clock* clock = nullptr;
@@ -84,7 +88,7 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void statusChanged(const std::string& text) override;
     void progressChanged(int value) override;
     void traceAppended(const std::string& text) override;
-    void messageBox(const std::string& text) override;
+    void messageBox(const std::string& text, valdex::MessageKind kind) override;
     void runEnded(bool portOpen) override;
     void quit() override;
 
@@ -117,6 +121,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void scrollTraceToEnd();
     void refreshTextFields();
 
+    // Sizes the window for its screen and minimises it in automatic mode; a child of the window.
+    valdex::WindowStart* m_start = nullptr;
     QProgressBar* m_progress = nullptr;
     QTreeWidget* m_tree = nullptr;
     std::string m_commandText;

@@ -8,26 +8,40 @@
 namespace valdex {
 namespace {
 
-QRect ToPixels(const QRect& units, int baseX, int baseY) {
-    return {units.x() * baseX / 4, units.y() * baseY / 8, units.width() * baseX / 4,
-            units.height() * baseY / 8};
+// The dialog font's base units: average character width and height.
+struct BaseUnits {
+    int x = 0;
+    int y = 0;
+};
+
+BaseUnits BaseUnitsOf(const QWidget* dialog) {
+    const QFontMetrics metrics(dialog->font());
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return {(metrics.horizontalAdvance(alphabet) / 26 + 1) / 2, metrics.height()};
+}
+
+QRect ToPixels(const QRect& units, BaseUnits base) {
+    return {units.x() * base.x / 4, units.y() * base.y / 8, units.width() * base.x / 4,
+            units.height() * base.y / 8};
 }
 
 } // namespace
 
 void ApplyDialogUnits(QWidget* dialog) {
-    const QFontMetrics metrics(dialog->font());
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
-    const int baseY = metrics.height();
+    const BaseUnits base = BaseUnitsOf(dialog);
     const QVariant size = dialog->property("dialogUnits");
     if (size.isValid())
-        dialog->setFixedSize(ToPixels(size.toRect(), baseX, baseY).size());
+        dialog->setFixedSize(ToPixels(size.toRect(), base).size());
     for (QWidget* child : dialog->findChildren<QWidget*>()) {
         const QVariant units = child->property("dialogUnits");
         if (units.isValid())
-            child->setGeometry(ToPixels(units.toRect(), baseX, baseY));
+            child->setGeometry(ToPixels(units.toRect(), base));
     }
+}
+
+QSize DialogUnitsSize(const QWidget* dialog) {
+    const QVariant units = dialog->property("dialogUnits");
+    return units.isValid() ? ToPixels(units.toRect(), BaseUnitsOf(dialog)).size() : QSize();
 }
 
 QWidget* FindControl(QWidget* dialog, int controlId) {

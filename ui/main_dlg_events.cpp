@@ -58,8 +58,8 @@ void CMainDlg::traceAppended(const std::string& text) {
     refreshTextFields();
 }
 
-void CMainDlg::messageBox(const std::string& text) {
-    m_messages->show(text);
+void CMainDlg::messageBox(const std::string& text, valdex::MessageKind kind) {
+    m_messages->show(text, kind);
 }
 
 // The loopback test needs an open port; the settings can always be changed.

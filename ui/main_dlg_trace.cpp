@@ -4,6 +4,7 @@
 #include "trace_rows.h"
 #include "ui_CMainDlg.h"
 
+#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -22,7 +23,11 @@ constexpr int kTraceRefreshMs = 100;
 
 } // namespace
 
+// Received text lines up in columns; Tab moves on to the next control, as the template's tab order
+// has it, rather than into the text.
 void CMainDlg::setupTracePane() {
+    m_ui->traceEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_ui->traceEdit->setTabChangesFocus(true);
     m_ui->traceEdit->setMaximumBlockCount(kTracePaneRows);
     connect(m_ui->traceEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_refreshingTrace)

@@ -90,7 +90,7 @@ void SettingsExchange::ComboText(QComboBox* box, std::string& value) {
 
 void SettingsExchange::fail(QWidget* control, const std::string& message) {
     m_failed = true;
-    m_messages.show(message);
+    m_messages.show(message, MessageKind::Warning);
     control->setFocus();
     if (auto* box = qobject_cast<QLineEdit*>(control))
         box->selectAll();

@@ -81,7 +81,7 @@ std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths
         if (!NamedByComPort(path))
             AddOnce(choices, StableName(path, byIdLinks));
     }
-    if (IsDevicePath(configuredPort))
+    if (!configuredPort.empty())
         AddOnce(choices, configuredPort);
     return choices;
 }
@@ -94,11 +94,19 @@ int PortIndex(const std::vector<std::string>& choices, const std::string& name) 
 std::string PortNameAt(const std::vector<std::string>& choices, int index) {
     if (index >= 0 && index < static_cast<int>(choices.size()))
         return choices[static_cast<std::size_t>(index)];
-    return "COM" + std::to_string(index + 1);
+    return {};
 }
 
 bool IsDevicePath(std::string_view name) {
     return !name.empty() && name.front() == '/';
+}
+
+std::string TypedPortName(const std::string& typed,
+                          const std::function<bool(const std::string& path)>& deviceExists) {
+    if (typed.empty() || !SerialDevicePath(typed).empty())
+        return typed;
+    const std::string underDev = "/dev/" + typed;
+    return deviceExists(underDev) ? underDev : typed;
 }
 
 int FirstEntryWithPrefix(const std::vector<std::string>& entries, std::string_view text) {

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/serial_devices.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,19 +47,27 @@ LineListIndices ToListIndices(const LineSettings& line);
 LineSettings FromListIndices(const LineListIndices& indices);
 
 // The port list: "COM1" to "COM4", then each device present under its first by-id name (or its
-// own path when it has none), then the configured port when it is a device path not yet listed.
-// Devices that "COM1" to "COM4" already name are not listed twice.
+// own path when it has none), then the configured port when it is not yet listed, so that the
+// list shows whatever name valdex4.ini holds (an empty one aside). Devices that "COM1" to "COM4"
+// already name are not listed twice.
 std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,
                                      const std::vector<ByIdLink>& byIdLinks,
                                      const std::string& configuredPort);
 
 // Exact, case-sensitive position of a port name in the list, or -1.
 int PortIndex(const std::vector<std::string>& choices, const std::string& name);
-// The name at a list position; outside the list "COM%d" with the position + 1, so no
-// selection gives "COM0".
+// The name at a list position; outside the list (no selection) an empty name, which names no
+// port, so the port in use stays.
 std::string PortNameAt(const std::vector<std::string>& choices, int index);
 
 bool IsDevicePath(std::string_view name);
+
+// The port that a name typed into the port list stands for. A device path, "COM1" to "COM4" and
+// an empty name stand as typed. Any other name (ttyUSB0) is the device of that name under /dev
+// when deviceExists says there is one, and otherwise stays as typed (COM5), so that opening it
+// fails under its own name rather than another port being opened.
+std::string TypedPortName(const std::string& typed,
+                          const std::function<bool(const std::string& path)>& deviceExists);
 
 // First entry that begins with text, letter case ignored, or -1.
 int FirstEntryWithPrefix(const std::vector<std::string>& entries, std::string_view text);

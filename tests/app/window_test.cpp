@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,12 +23,14 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
+using valdex::MessageKind;
 using valdex::Severity;
 
 constexpr int kSettingsButton = 1001;
@@ -108,7 +112,56 @@ TEST_F(WindowTest, OtherControlsAreOfTheirKind) {
     EXPECT_NE(control<QLabel>(kStatusLabel), nullptr);
     EXPECT_NE(control<QProgressBar>(kProgressBar), nullptr);
     EXPECT_EQ(m_dialog->windowTitle().toStdString(), "Valdex4");
-    EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize()); // not resizable
+}
+
+// The window opens at the template's size where the screen has room for it. What the operator
+// adds by resizing goes to the tree and the trace pane; the buttons keep their size.
+TEST_F(WindowTest, ResizingGivesTheRoomToTheTreeAndTheTracePane) {
+    CMainDlg& dialog = startWindow();
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.size(), valdex::DialogUnitsSize(&dialog));
+    const QWidget* tree = dialog.tree();
+    const QWidget* trace = control<QPlainTextEdit>(kTracePane);
+    const QWidget* send = control<QPushButton>(kSendButton);
+    const QSize treeBefore = tree->size();
+    const QSize traceBefore = trace->size();
+    const QRect sendBefore = send->geometry();
+
+    dialog.resize(dialog.size() + QSize(120, 160));
+    QApplication::processEvents();
+
+    EXPECT_EQ(tree->width(), treeBefore.width() + 120);
+    EXPECT_EQ(trace->width(), traceBefore.width() + 120);
+    EXPECT_GT(tree->height(), treeBefore.height());
+    EXPECT_GT(trace->height(), traceBefore.height());
+    EXPECT_EQ(tree->height() + trace->height(), treeBefore.height() + traceBefore.height() + 160);
+    EXPECT_EQ(send->size(), sendBefore.size());
+    EXPECT_EQ(send->geometry().bottomRight(), sendBefore.bottomRight() + QPoint(120, 160));
+}
+
+// The tree joins its items with dotted lines, as a desktop tree does; Fusion alone draws none.
+TEST_F(WindowTest, TheTreeDrawsALineDownToItsItems) {
+    CMainDlg& dialog = startWindow();
+    dialog.unitFound('a');
+    dialog.unitFound('b');
+    dialog.show();
+    QApplication::processEvents();
+    QTreeWidget* tree = dialog.tree();
+    const QImage picture = tree->viewport()->grab().toImage();
+    const QRect first = tree->visualItemRect(root()->child(0));
+    const QRect second = tree->visualItemRect(root()->child(1));
+    const QRgb ground = tree->palette().color(QPalette::Base).rgb();
+
+    // The line down from a to b runs in the branch column left of their pictures.
+    int longestRun = 0;
+    for (int x = first.left() - tree->indentation(); x < first.left(); ++x) {
+        int marked = 0;
+        for (int y = first.center().y(); y <= second.center().y(); ++y)
+            marked += picture.pixel(x, y) != ground ? 1 : 0;
+        longestRun = std::max(longestRun, marked);
+    }
+    EXPECT_GE(longestRun, (second.center().y() - first.center().y()) / 3);
 }
 
 TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
@@ -117,6 +170,7 @@ TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
     EXPECT_FALSE(dialog.OnInitDialog());
 
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error Reading valdex4.ini"});
+    EXPECT_EQ(messages.kinds, std::vector<MessageKind>{MessageKind::Error});
     ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
     const QTreeWidgetItem* root = dialog.tree()->topLevelItem(0);
     EXPECT_EQ(root->text(0).toStdString(), "Door Units");
@@ -180,6 +234,8 @@ TEST_P(StartModeTest, CommandLineDecidesMinimisedAndQuit) {
     CMainDlg& dialog = createWindow(row.commandLine);
 
     ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.show();
+    QApplication::processEvents();
 
     EXPECT_EQ(dialog.manualMode(), row.manualMode);
     EXPECT_EQ(dialog.isMinimized(), !row.manualMode);
@@ -365,9 +421,12 @@ TEST_F(WindowTest, MessageBoxesGoToTheMessageService) {
     CMainDlg& dialog = startWindow();
     messages.shown.clear();
 
-    dialog.messageBox("Sent:   a\r\nEcho:   a");
+    messages.kinds.clear();
+
+    dialog.messageBox("Sent:   a\r\nEcho:   a", MessageKind::Information);
 
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Sent:   a\r\nEcho:   a"});
+    EXPECT_EQ(messages.kinds, std::vector<MessageKind>{MessageKind::Information});
 }
 
 // While the run goes on, Settings and Loopback Test wait; the loopback test needs an open port.
@@ -564,6 +623,25 @@ TEST_F(TracePaneTest, ReceivedTextShowsAtOnceWithoutItsCarriageReturns) {
     EXPECT_EQ(paneText(), "T\n12:00\n");
     EXPECT_EQ(m_dialog->traceText(), "T\r\n12:00\r\n");
     EXPECT_TRUE(traceTimers->isActive(kRefresh));
+}
+
+// Tab leaves the pane for the next control in the tab order, and types nothing into it.
+TEST_F(TracePaneTest, TabMovesOnToTheSendButton) {
+    m_dialog->traceAppended("x\r\n");
+    pane()->setFocus();
+
+    QTest::keyClick(pane(), Qt::Key_Tab);
+
+    EXPECT_EQ(m_dialog->focusWidget(), control<QPushButton>(kSendButton));
+    EXPECT_EQ(paneText(), "x\n");
+}
+
+// Received tables line up in columns.
+TEST_F(TracePaneTest, TextIsShownInAFixedWidthFont) {
+    EXPECT_TRUE(QFontInfo(pane()->font()).fixedPitch());
+    const QFontMetrics metrics(pane()->font());
+    EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")),
+              metrics.horizontalAdvance(QStringLiteral("MMMM")));
 }
 
 // A fast line costs one refresh per pause, however many pieces arrive meanwhile.

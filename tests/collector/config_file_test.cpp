@@ -98,7 +98,7 @@ TEST_F(ConfigFileTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWithT
 
 TEST_F(ConfigFileTest, SettingsWriterReportsAMissingFileAndCreatesNone) {
     makeCollector().SaveSettingsToConfig();
-    EXPECT_EQ(events.events, std::vector<std::string>{"box Couldn't find valdex4.ini"});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini"});
     EXPECT_FALSE(FileExists("valdex4.ini"));
 }
 
@@ -114,7 +114,7 @@ TEST_F(ConfigFileTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
     collector->applySettings(chosen);
     ::close(holder);
 
-    EXPECT_EQ(events.events, std::vector<std::string>{"box Couldn't find valdex4.ini"});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini"});
     EXPECT_EQ(ReadTextFile("valdex4.ini"), kShippedFile);
 }
 

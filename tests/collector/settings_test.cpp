@@ -84,7 +84,7 @@ struct RefusedCase {
     int openResult;
     int setLineResult;
     int setHandshakingResult;
-    std::string message;
+    std::string box;                    // kind and text
     std::vector<std::string> openCalls; // including the start's
 };
 
@@ -105,7 +105,7 @@ TEST_P(RefusedSettingsTest, ShowTheirMessageAndAreNotSaved) {
 
     collector->applySettings(chosen);
 
-    EXPECT_EQ(events.events, std::vector<std::string>{"box " + row.message});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box " + row.box});
     EXPECT_EQ(serial.openCalls, row.openCalls);
     EXPECT_EQ(collector->settings().portName, "COM1");
     EXPECT_EQ(ReadTextFile("valdex4.ini"), ConfigFileText(kRunKeys));
@@ -126,34 +126,33 @@ void EndAtStart(ConfigValues& chosen) {
     chosen.storeHourEnd = chosen.storeHourStart;
 }
 
-const char kStoreHoursMessage[] = "Store Hour end time should be later than start time";
+const char kStoreHoursBox[] = "warning Store Hour end time should be later than start time";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RefusedSettingsTest,
     ::testing::Values(
-        RefusedCase{
-            "StoreHoursEndBeforeStart", EndBeforeStart, 0, 0, 0, kStoreHoursMessage, {"COM1"}},
-        RefusedCase{"StoreHoursEndAtStart", EndAtStart, 0, 0, 0, kStoreHoursMessage, {"COM1"}},
+        RefusedCase{"StoreHoursEndBeforeStart", EndBeforeStart, 0, 0, 0, kStoreHoursBox, {"COM1"}},
+        RefusedCase{"StoreHoursEndAtStart", EndAtStart, 0, 0, 0, kStoreHoursBox, {"COM1"}},
         RefusedCase{"NewPortCannotBeOpened",
                     [](ConfigValues& chosen) { chosen.portName = "COM2"; },
                     kSerialOpenFailed,
                     0,
                     0,
-                    "Failed to open comm port:COM2",
+                    "error Failed to open comm port:COM2",
                     {"COM1", "COM2", "COM1"}},
         RefusedCase{"LineRefused",
                     [](ConfigValues& chosen) { chosen.baud = 19200; },
                     0,
                     kSerialBadSetting,
                     0,
-                    "Failed to setup comm port",
+                    "error Failed to setup comm port",
                     {"COM1"}},
         RefusedCase{"HandshakingRefused",
                     [](ConfigValues& chosen) { chosen.handshaking = 2; },
                     0,
                     0,
                     kSerialRefused,
-                    "Failed to setup comm port",
+                    "error Failed to setup comm port",
                     {"COM1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -44,7 +44,7 @@ TEST_P(UnreadableConfigTest, StartFailsWithAMessageAndLeavesThePortAlone) {
     if (GetParam().fileExists)
         WriteTextFile("valdex4.ini", ConfigFileText({{"AUTO_EXIT_INT", ""}}));
     EXPECT_FALSE(makeCollector().start());
-    EXPECT_EQ(events.events, std::vector<std::string>{"box Error Reading valdex4.ini"});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box error Error Reading valdex4.ini"});
     EXPECT_TRUE(serial.openCalls.empty());
     EXPECT_TRUE(timers.periods.empty());
 }
@@ -89,9 +89,9 @@ TEST_P(PortFailureTest, IsReportedInItsOrderAndWrittenToTheErrorFile) {
     EXPECT_EQ(ReadTextFile("error.txt"), "Failed to Open Port: COM4");
 }
 
-const std::vector<std::string> kManualFailure = {"box Failed to Open Port: COM4",
+const std::vector<std::string> kManualFailure = {"box error Failed to Open Port: COM4",
                                                  "ended port-failed"};
-const std::vector<std::string> kAutomaticFailure = {"quit", "box Failed to Open Port: COM4",
+const std::vector<std::string> kAutomaticFailure = {"quit", "box error Failed to Open Port: COM4",
                                                     "ended port-failed"};
 
 INSTANTIATE_TEST_SUITE_P(

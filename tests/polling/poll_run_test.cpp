@@ -878,8 +878,8 @@ TEST_F(PollRunTest, LoopbackTestShowsEachEchoUpToLetterP) {
 
     const std::vector<std::string> boxes = events.starting("box ");
     ASSERT_EQ(boxes.size(), 16U);
-    EXPECT_EQ(boxes.front(), "box Sent:   a\r\nEcho:   a");
-    EXPECT_EQ(boxes.back(), "box Sent:   p\r\nEcho:   p");
+    EXPECT_EQ(boxes.front(), "box info Sent:   a\r\nEcho:   a");
+    EXPECT_EQ(boxes.back(), "box info Sent:   p\r\nEcho:   p");
     EXPECT_EQ(serial.written, "abcdefghijklmnop");
     EXPECT_EQ(run->state(), PollState::Idle);
     EXPECT_EQ(storyEnd(2), (std::vector<std::string>{"status Ready", "ended"}));
@@ -893,7 +893,8 @@ TEST_F(PollRunTest, LoopbackLetterWithoutEchoIsPassedBy) {
     play(Answer("b"));
 
     EXPECT_EQ(serial.written, "abc");
-    EXPECT_EQ(events.starting("box "), (std::vector<std::string>{"box Sent:   b\r\nEcho:   b"}));
+    EXPECT_EQ(events.starting("box "),
+              (std::vector<std::string>{"box info Sent:   b\r\nEcho:   b"}));
 }
 
 // Text that no conversation consumes keeps only a recent tail, which is all the loopback test
@@ -908,7 +909,7 @@ TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
     const std::vector<std::string> boxes = events.starting("box ");
     ASSERT_EQ(boxes.size(), 1U);
     EXPECT_LE(boxes[0].size(),
-              std::string("box Sent:   a\r\nEcho:   a").size() + 2 * kMaxAnswerText);
+              std::string("box info Sent:   a\r\nEcho:   a").size() + 2 * kMaxAnswerText);
     EXPECT_EQ(boxes[0].back(), 'a');
 }
 

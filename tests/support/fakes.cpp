@@ -72,6 +72,18 @@ const char* SeverityWord(Severity severity) {
     return "?";
 }
 
+const char* KindWord(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Information:
+        return "info";
+    case MessageKind::Warning:
+        return "warning";
+    case MessageKind::Error:
+        return "error";
+    }
+    return "?";
+}
+
 } // namespace
 
 void RecordingPollEvents::unitFound(char letter) {
@@ -101,8 +113,8 @@ void RecordingPollEvents::traceAppended(const std::string& text) {
     trace += text;
 }
 
-void RecordingPollEvents::messageBox(const std::string& text) {
-    events.push_back("box " + text);
+void RecordingPollEvents::messageBox(const std::string& text, MessageKind kind) {
+    events.push_back(std::string("box ") + KindWord(kind) + " " + text);
 }
 
 void RecordingPollEvents::runEnded(bool portOpen) {

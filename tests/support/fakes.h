@@ -22,8 +22,12 @@ class FakeClock final : public Clock {
 
 class RecordingMessageBoxes final : public MessageBoxes {
   public:
-    void show(const std::string& text) override { shown.push_back(text); }
+    void show(const std::string& text, MessageKind kind) override {
+        shown.push_back(text);
+        kinds.push_back(kind);
+    }
     std::vector<std::string> shown;
+    std::vector<MessageKind> kinds; // of each box in shown
 };
 
 // A serial line held in memory: writes are recorded, deliver() makes bytes arrive and sends the
@@ -71,7 +75,7 @@ class FakeTimers final : public Timers {
 // Every event in the order it came, one line each, so a test compares the whole story at once:
 // "found a", "unit a info Time Synchronized(error=0 min)", "unit a error! NO ANSWER" (the "!"
 // marks an expanded unit), "run warning New Units Found\r\n", "status Ready", "progress 3",
-// "trace <text>", "box <text>", "ended", "ended port-failed", "quit".
+// "trace <text>", "box error <text>" (or info, warning), "ended", "ended port-failed", "quit".
 class RecordingPollEvents final : public PollEvents {
   public:
     void unitFound(char letter) override;
@@ -80,7 +84,7 @@ class RecordingPollEvents final : public PollEvents {
     void statusChanged(const std::string& text) override;
     void progressChanged(int value) override;
     void traceAppended(const std::string& text) override;
-    void messageBox(const std::string& text) override;
+    void messageBox(const std::string& text, MessageKind kind) override;
     void runEnded(bool portOpen) override;
     void quit() override;
 

@@ -72,11 +72,13 @@ TEST(PortChoices, DevicesTheComPortsNameAreNotListedTwice) {
               WithComPorts({"/dev/ttyS4"}));
 }
 
-TEST(PortChoices, ConfiguredDevicePathIsOfferedOnce) {
+// The list shows whatever valdex4.ini names, so that accepting the sheet keeps it.
+TEST(PortChoices, ConfiguredPortIsOfferedOnce) {
     EXPECT_EQ(valdex::PortChoices({}, {}, "/dev/pts/3"), WithComPorts({"/dev/pts/3"}));
     EXPECT_EQ(valdex::PortChoices({"/dev/ttyUSB0"}, {}, "/dev/ttyUSB0"),
               WithComPorts({"/dev/ttyUSB0"}));
-    EXPECT_EQ(valdex::PortChoices({}, {}, "com1"), kComPorts);
+    EXPECT_EQ(valdex::PortChoices({}, {}, "com1"), WithComPorts({"com1"}));
+    EXPECT_EQ(valdex::PortChoices({}, {}, "COM3"), kComPorts);
     EXPECT_EQ(valdex::PortChoices({}, {}, ""), kComPorts);
 }
 
@@ -89,7 +91,34 @@ TEST(PortChoices, NamesMapToPositionsExactly) {
 
     EXPECT_EQ(valdex::PortNameAt(choices, 0), "COM1");
     EXPECT_EQ(valdex::PortNameAt(choices, 4), "/dev/ttyUSB0");
-    EXPECT_EQ(valdex::PortNameAt(choices, -1), "COM0");
+    // No selection names no port; it never becomes another one.
+    EXPECT_EQ(valdex::PortNameAt(choices, -1), "");
+    EXPECT_EQ(valdex::PortNameAt(choices, 5), "");
+}
+
+// Devices present under /dev in these cases.
+bool InTestDev(const std::string& path) {
+    return path == "/dev/ttyUSB0" || path == "/dev/ttyS0" || path == "/dev/COM1" ||
+           path == "/dev/serial/by-id/usb-Acme-if00";
+}
+
+TEST(TypedPortName, AnyOtherNameIsTheDeviceUnderDevOrStaysAsTyped) {
+    const struct {
+        const char* typed;
+        const char* port;
+    } rows[] = {
+        {"ttyUSB0", "/dev/ttyUSB0"},      // present under /dev
+        {"ttyUSB1", "ttyUSB1"},           // absent: kept, never COM0
+        {"COM5", "COM5"},                 // no such COM port here
+        {"com2", "com2"},                 // COM names are exact
+        {"COM1", "COM1"},                 // still /dev/ttyS0, not /dev/COM1
+        {"COM4", "COM4"},                 // likewise /dev/ttyS3
+        {"/dev/ttyACM0", "/dev/ttyACM0"}, // a path stands as typed
+        {"serial/by-id/usb-Acme-if00", "/dev/serial/by-id/usb-Acme-if00"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(valdex::TypedPortName(row.typed, InTestDev), row.port) << '"' << row.typed << '"';
 }
 
 TEST(ComboText, FirstEntryThatBeginsWithTheTextIgnoringCase) {

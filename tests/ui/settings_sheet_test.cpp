@@ -6,6 +6,7 @@
 #include "ui/dialog_units.h"
 #include "ui/settings_sheet.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -390,18 +391,75 @@ TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
     });
 }
 
-TEST_F(SettingsSheetTest, PortNameThatMatchesNoEntryShowsNoSelectionAndGivesCom0) {
+// A name that a hand-edited file holds is shown as it stands and kept, never turned into another
+// port: the port is not reopened and the file keeps the name.
+TEST_F(SettingsSheetTest, AConfiguredNameOutsideTheListIsShownAndKept) {
     start(ConfigFileText({{"PORT", "com1"}}));
-    serial->openResult = valdex::kSerialOpenFailed;
     runSettings([](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
-        QComboBox* list = ComControl<QComboBox>(sheet, kPortList);
-        EXPECT_EQ(list->currentIndex(), -1);
-        EXPECT_EQ(list->currentText(), "");
+        EXPECT_EQ(ComControl<QComboBox>(sheet, kPortList)->currentText(), "com1");
         ClickOk(sheet);
     });
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to open comm port:COM0"});
+    EXPECT_TRUE(serial->openCalls.empty());
     EXPECT_EQ(held().portName, "com1");
+    EXPECT_EQ(configFile(), ConfigFileText({{"PORT", "com1"}}));
+}
+
+// A typed name that is not a path is the device of that name under /dev where there is one
+// (/dev/null is on every machine), and otherwise stays as typed, so the port that fails to open
+// is the one the operator named.
+TEST_F(SettingsSheetTest, TypedPortNamesAreTriedUnderDevOrKeptAsTyped) {
+    const struct {
+        const char* typed;
+        int openResult;
+        std::vector<std::string> openCalls;
+        const char* port; // held afterwards
+        std::vector<std::string> shown;
+    } rows[] = {
+        {"null", valdex::kSerialOk, {"/dev/null"}, "/dev/null", {}},
+        {"COM2", valdex::kSerialOk, {"COM2"}, "COM2", {}},
+        {"ttyNoSuchAdapter9",
+         valdex::kSerialOpenFailed,
+         {"ttyNoSuchAdapter9", "COM1"},
+         "COM1",
+         {"Failed to open comm port:ttyNoSuchAdapter9"}},
+        {"COM5",
+         valdex::kSerialOpenFailed,
+         {"COM5", "COM1"},
+         "COM1",
+         {"Failed to open comm port:COM5"}},
+    };
+    for (const auto& row : rows) {
+        start();
+        serial->openResult = row.openResult;
+        messages.shown.clear();
+        runSettings([&row](SettingsSheet& sheet) {
+            ClickTab(sheet, kCommunicationTab);
+            TypeInto(ComControl<QComboBox>(sheet, kPortList)->lineEdit(), row.typed);
+            ClickOk(sheet);
+        });
+        EXPECT_EQ(serial->openCalls, row.openCalls) << row.typed;
+        EXPECT_EQ(held().portName, row.port) << row.typed;
+        EXPECT_EQ(messages.shown, row.shown) << row.typed;
+    }
+}
+
+// Long stable names show whole in the open list, though the box keeps its width.
+TEST_F(SettingsSheetTest, ThePortListOpensWideEnoughForItsLongestName) {
+    const std::string longName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3XQ7L-if00-port0";
+    start(ConfigFileText({{"PORT", longName}}));
+    runSettings([&](SettingsSheet& sheet) {
+        ClickTab(sheet, kCommunicationTab);
+        QComboBox* list = ComControl<QComboBox>(sheet, kPortList);
+        list->showPopup();
+        const QAbstractItemView* view = list->view();
+        const int entry = list->findText(QString::fromStdString(longName));
+        ASSERT_GE(entry, 0);
+        const int textWidth = view->fontMetrics().horizontalAdvance(list->itemText(entry));
+        EXPECT_GT(view->viewport()->width(), textWidth);
+        EXPECT_GT(view->width(), list->width());
+        list->hidePopup();
+    });
 }
 
 // One and a half stop bits cannot be set on Linux: on a real line the choice is refused.
