@@ -44,7 +44,8 @@ ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
       m_status(new QLabel(this)),
       m_csvButton(new QPushButton(QStringLiteral("Export C&SV..."), this)),
       m_pngButton(new QPushButton(QStringLiteral("Export P&NG..."), this)) {
-    setWindowTitle(QStringLiteral("Valdex Reports"));
+    // Qt adds the application's name, "Valdex", after it.
+    setWindowTitle(QStringLiteral("Reports"));
     setObjectName(QStringLiteral("reportWindow"));
     m_tabs->addTab(m_day, QStringLiteral("&Day"));
     m_tabs->addTab(m_period, QStringLiteral("&Period"));

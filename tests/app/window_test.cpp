@@ -572,7 +572,7 @@ TEST_F(WindowTest, TheWindowsContextMenuOpensTheReports) {
     bool shown = false;
     for (const QWidget* widget : QApplication::topLevelWidgets())
         shown = shown || (widget->objectName() == QStringLiteral("reportWindow") &&
-                          widget->isVisible() && widget->windowTitle() == "Valdex Reports");
+                          widget->isVisible() && widget->windowTitle() == "Reports");
     EXPECT_TRUE(shown);
 }
 
