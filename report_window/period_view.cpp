@@ -7,7 +7,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QEvent>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLineSeries>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
@@ -119,19 +119,20 @@ PeriodView::PeriodView(const ReportContext& context, QWidget* parent)
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setFocusPolicy(Qt::NoFocus);
 
-    auto* controls = new QHBoxLayout;
-    const auto addLabelled = [this, controls](const QString& text, QWidget* field) {
+    // Two rows of two, so that the window fits a small screen at twice the scale.
+    auto* controls = new QGridLayout;
+    const auto addLabelled = [this, controls](const QString& text, QWidget* field, int row,
+                                              int column) {
         auto* label = new QLabel(text, this);
         label->setBuddy(field);
-        controls->addWidget(label);
-        controls->addWidget(field);
-        controls->addSpacing(12);
+        controls->addWidget(label, row, column);
+        controls->addWidget(field, row, column + 1);
     };
-    addLabelled(QStringLiteral("&From:"), m_from);
-    addLabelled(QStringLiteral("&To:"), m_to);
-    addLabelled(QStringLiteral("&Doors:"), m_unit);
-    addLabelled(QStringLiteral("&Compare with:"), m_comparison);
-    controls->addStretch(1);
+    addLabelled(QStringLiteral("&From:"), m_from, 0, 0);
+    addLabelled(QStringLiteral("&To:"), m_to, 1, 0);
+    addLabelled(QStringLiteral("&Doors:"), m_unit, 0, 2);
+    addLabelled(QStringLiteral("&Compare with:"), m_comparison, 1, 2);
+    controls->setColumnStretch(4, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(m_problem);

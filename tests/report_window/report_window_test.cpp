@@ -272,6 +272,18 @@ TEST_F(ReportWindowTest, EveryControlIsReachedWithTheKeyboard) {
         EXPECT_TRUE(window().findChild<QTabWidget*>()->tabText(index).startsWith('&'));
 }
 
+// At twice the scale a 1280x800 screen is 640x400 in the window's units; the window and its
+// frame must fit it with every view.
+TEST_F(ReportWindowTest, FitsASmallScreenAtTwiceTheScale) {
+    for (const ReportWindow::View view :
+         {ReportWindow::View::Day, ReportWindow::View::Period, ReportWindow::View::Units}) {
+        window().showView(view);
+        const QSize least = window().minimumSizeHint();
+        EXPECT_LE(least.width(), 620) << static_cast<int>(view);
+        EXPECT_LE(least.height(), 360) << static_cast<int>(view);
+    }
+}
+
 TEST(ReportWithoutArchiveTest, ShowsWhyAndCreatesNoArchive) {
     ScopedWorkDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
