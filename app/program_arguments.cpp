@@ -38,8 +38,8 @@ constexpr const char* kUsage =
     "  2  the command line was not understood\n"
     "  3  valdex4.ini could not be read\n"
     "  4  the serial port could not be opened or set up\n"
-    "  5  the window could not be loaded (valdex4-window.so beside valdex4), or --report\n"
-    "     found no display\n"
+    "  5  the window module valdex4-window.so could not be loaded, or --report found no\n"
+    "     display\n"
     "  6  the count archive could not be read or written, or a unit file not imported\n";
 
 ProgramArguments Refused(const std::string& reason) {

@@ -2,6 +2,7 @@
 
 #include "start_steps.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <cstdio>
@@ -12,10 +13,15 @@ namespace {
 using WindowEntry = int (*)(char** argv, const char* commandLine);
 using ReportEntry = int (*)(char** argv);
 
-// The module is installed beside the executable.
+// The module beside the executable, as in the build folder, or else in the private library
+// folder of an installation, VALDEX4_MODULE_DIR relative to the executable's folder.
 QString ModulePath() {
-    const QString executableFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return executableFolder + QStringLiteral("/valdex4-window.so");
+    const QDir folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QString beside = folder.filePath(QStringLiteral("valdex4-window.so"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(
+        folder.filePath(QStringLiteral(VALDEX4_MODULE_DIR "/valdex4-window.so")));
 }
 
 // The module's entry of that name; null, with the reason on standard error, when the module or

@@ -4,10 +4,10 @@
 
 namespace valdex {
 
-// The operator's window lives in a module of its own beside the executable, so that an
-// unattended run never loads Qt's widget, GUI and font libraries. Loads it and runs the window
-// with the program's words; returns the exit status. A module that cannot be loaded is reported
-// on standard error and gives kWindowUnavailable.
+// The operator's window lives in a module of its own, so that an unattended run never loads Qt's
+// widget, GUI and font libraries. Loads it from beside the executable, or from the installation's
+// private library folder, and runs the window with the program's words; returns the exit status.
+// A module that cannot be loaded is reported on standard error and gives kWindowUnavailable.
 int RunWindowModule(char** argv, const std::string& commandLine);
 
 // Loads the module and runs the reports window alone; returns the exit status.

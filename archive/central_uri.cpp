@@ -155,7 +155,7 @@ std::string DescribeCentral(const CentralAddress& address) {
         text += address.user + "@";
     text += address.host;
     if (address.port != -1)
-        text += ":" + std::to_string(address.port);
+        text.append(":").append(std::to_string(address.port));
     if (!address.database.empty())
         text += "/" + address.database;
     return text;

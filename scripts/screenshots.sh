@@ -5,7 +5,7 @@
 # KEEP_WORK=1 keeps the scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 root=$(pwd)
 work=$(mktemp -d)
 [ -z "${KEEP_WORK:-}" ] || echo "scratch folder: $work"

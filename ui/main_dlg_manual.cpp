@@ -16,32 +16,34 @@ void CMainDlg::OnSendCommand() {
     UpdateData(false);
 }
 
+// The command letters are assigned as characters: GCC 12 at -O3 takes `= "A"` for an
+// overlapping copy (a false -Wrestrict).
 void CMainDlg::OnCommandA() {
-    m_commandText = "A";
+    m_commandText.assign(1, 'A');
     UpdateData(false);
     OnSendCommand();
 }
 
 void CMainDlg::OnCommandC() {
-    m_commandText = "C";
+    m_commandText.assign(1, 'C');
     UpdateData(false);
     OnSendCommand();
 }
 
 void CMainDlg::OnCommandD() {
-    m_commandText = "D";
+    m_commandText.assign(1, 'D');
     UpdateData(false);
     OnSendCommand();
 }
 
 void CMainDlg::OnCommandH() {
-    m_commandText = "H";
+    m_commandText.assign(1, 'H');
     UpdateData(false);
     OnSendCommand();
 }
 
 void CMainDlg::OnCommandT() {
-    m_commandText = "T";
+    m_commandText.assign(1, 'T');
     UpdateData(false);
     OnSendCommand();
 }

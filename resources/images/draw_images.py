@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Draws the tree image strip and the program icon as XPM files.
+"""Draws the tree image strip and the program icon: XPM files for the window, and the desktop
+icon as SVG and as PNG files in the sizes of the hicolor icon theme.
 
-    python3 draw_images.py           writes tree_images.xpm, icon32.xpm and icon16.xpm here
+    python3 draw_images.py           writes tree_images.xpm, icon32.xpm, icon16.xpm, valdex4.svg
+                                     and valdex4-16.png ... valdex4-256.png here
     python3 draw_images.py --check   fails when the files here differ from what it draws
 
-The XPM files are committed too, so the build needs no Python. Edit the pictures here and run
+The drawn files are committed too, so the build needs no Python. Edit the pictures here and run
 the script again.
 """
 
+import math
 import pathlib
+import struct
 import sys
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -137,20 +142,63 @@ def door_with_arrow():
     return cell
 
 
-def information_diamond(fill, edge):
-    """A diamond with a white "i", in the colour of the message's weight."""
+def outlined(cell, inside, fill, edge):
+    """Fills the pixels for which inside(x, y) holds; those next to an outside pixel get the edge
+    colour."""
+    for y in range(cell.height):
+        for x in range(cell.width):
+            if not inside(x, y):
+                continue
+            neighbours = ((x - 1, y), (x + 1, y), (x, y - 1), (x, y + 1))
+            on_edge = any(not inside(*near) for near in neighbours)
+            cell.dot(x, y, edge if on_edge else fill)
+
+
+# The message marks are centred on the cell: pixel centres stand at x + 0.5, y + 0.5.
+CENTRE_X, CENTRE_Y = TREE_SIZE[0] / 2, TREE_SIZE[1] / 2
+
+
+def information_mark():
+    """A white "i" in a green circle."""
     cell = tree_cell()
-    for y in range(20):
-        reach = min(y, 19 - y)
-        cell.fill(12 - reach, y, 13 + reach, y, fill)
-        cell.dot(12 - reach, y, edge)
-        cell.dot(13 + reach, y, edge)
-    cell.fill(12, 0, 13, 0, edge)
-    cell.fill(12, 19, 13, 19, edge)
-    cell.fill(12, 4, 13, 5, "w")
-    cell.fill(11, 8, 13, 8, "w")
-    cell.fill(12, 9, 13, 14, "w")
+
+    def inside(x, y):
+        return (x + 0.5 - CENTRE_X) ** 2 + (y + 0.5 - CENTRE_Y) ** 2 <= 10.0**2
+
+    outlined(cell, inside, "e", "G")
+    cell.fill(12, 3, 13, 4, "w")
+    cell.fill(11, 7, 13, 7, "w")
+    cell.fill(12, 8, 13, 14, "w")
     cell.fill(11, 15, 14, 15, "w")
+    return cell
+
+
+def warning_mark():
+    """A white "!" in a gold triangle standing on its base."""
+    cell = tree_cell()
+
+    def inside(x, y):
+        reach = y * 12 // 19
+        return 0 <= y < TREE_SIZE[1] and 12 - reach <= x <= 13 + reach
+
+    outlined(cell, inside, "o", "Y")
+    cell.fill(12, 6, 13, 13, "w")
+    cell.fill(12, 16, 13, 17, "w")
+    return cell
+
+
+def error_mark():
+    """A white "x" on a red octagon, the shape of a stop sign."""
+    cell = tree_cell()
+
+    def inside(x, y):
+        across, down = abs(x + 0.5 - CENTRE_X), abs(y + 0.5 - CENTRE_Y)
+        return across <= 10 and down <= 10 and across + down <= 14
+
+    outlined(cell, inside, "r", "R")
+    for offset in (0, 1):
+        cell.line(8 + offset, 5, 16 + offset, 14, "w")
+        cell.line(16 + offset, 5, 8 + offset, 14, "w")
     return cell
 
 
@@ -159,9 +207,9 @@ def tree_images():
         building(),
         door(),
         door_with_exclamation_mark(),
-        information_diamond("e", "G"),
-        information_diamond("o", "Y"),
-        information_diamond("r", "R"),
+        information_mark(),
+        warning_mark(),
+        error_mark(),
         door_with_arrow(),
     ]
     strip = Canvas(TREE_SIZE[0] * len(cells), TREE_SIZE[1], "w")
@@ -218,6 +266,188 @@ def icon16():
     return icon
 
 
+# The desktop icon, the same picture as icon32 as shapes on a 32-unit square, each painted over
+# those before it: rectangles given by their left, top, right and bottom edges, and polygons by
+# their corners.
+ICON_UNITS = 32
+ICON_SHAPES = [
+    ("rect", (1, 11, 21, 32), "g"),  # the wall
+    ("rect", (2, 12, 20, 31), "s"),
+    ("rect", (5, 13, 15, 32), "B"),  # the door
+    ("rect", (6, 14, 14, 31), "b"),
+    ("rect", (7, 15, 13, 21), "l"),
+    ("rect", (8, 16, 12, 20), "b"),
+    ("rect", (7, 23, 13, 30), "l"),
+    ("rect", (8, 24, 12, 29), "b"),
+    ("rect", (12, 21, 13, 23), "y"),
+    ("rect", (0, 0, 18, 10), "k"),  # the counter and its display, reading 12
+    ("rect", (1, 1, 17, 9), "d"),
+    ("rect", (6, 2, 7, 8), "n"),
+    ("rect", (10, 2, 14, 3), "n"),
+    ("rect", (13, 2, 14, 5), "n"),
+    ("rect", (10, 4, 14, 5), "n"),
+    ("rect", (10, 4, 11, 8), "n"),
+    ("rect", (10, 7, 14, 8), "n"),
+    ("rect", (24, 19, 32, 24), "O"),  # the arrow of people walking in
+    ("polygon", ((24, 14.5), (24, 28.5), (17, 21.5)), "O"),
+]
+PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# Each side of a pixel is sampled this often where a slanted edge may cross it.
+SAMPLES = 4
+
+
+def rgb(key):
+    colour = PALETTE[key]
+    return tuple(int(colour[i : i + 2], 16) / 255 for i in (1, 3, 5))
+
+
+def icon_svg():
+    lines = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{0}" '
+        'viewBox="0 0 {0} {0}">'.format(ICON_UNITS)
+    ]
+    for kind, where, key in ICON_SHAPES:
+        if kind == "rect":
+            left, top, right, bottom = where
+            lines.append(
+                f'  <rect x="{left}" y="{top}" width="{right - left}" height="{bottom - top}" '
+                f'fill="{PALETTE[key]}"/>'
+            )
+        else:
+            corners = " ".join(f"{x},{y}" for x, y in where)
+            lines.append(f'  <polygon points="{corners}" fill="{PALETTE[key]}"/>')
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
+class Picture:
+    """Premultiplied red, green, blue and alpha per pixel, painted over with partial cover."""
+
+    def __init__(self, size):
+        self.size = size
+        self.pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]
+
+    def cover(self, x, y, part, colour):
+        pixel = self.pixels[y * self.size + x]
+        keep = 1 - part
+        for channel in range(3):
+            pixel[channel] = colour[channel] * part + pixel[channel] * keep
+        pixel[3] = part + pixel[3] * keep
+
+    def rect(self, left, top, right, bottom, colour):
+        """The area of the rectangle in each pixel it touches is that pixel's cover."""
+        for y in range(math.floor(top), min(self.size, math.ceil(bottom))):
+            down = min(bottom, y + 1) - max(top, y)
+            for x in range(math.floor(left), min(self.size, math.ceil(right))):
+                across = min(right, x + 1) - max(left, x)
+                if across > 0 and down > 0:
+                    self.cover(x, y, across * down, colour)
+
+    def polygon(self, corners, colour):
+        """The share of samples inside the polygon is each pixel's cover."""
+        xs, ys = [x for x, _ in corners], [y for _, y in corners]
+        for y in range(max(0, math.floor(min(ys))), min(self.size, math.ceil(max(ys)))):
+            for x in range(max(0, math.floor(min(xs))), min(self.size, math.ceil(max(xs)))):
+                inside = sum(
+                    contains(corners, x + (i + 0.5) / SAMPLES, y + (j + 0.5) / SAMPLES)
+                    for i in range(SAMPLES)
+                    for j in range(SAMPLES)
+                )
+                if inside:
+                    self.cover(x, y, inside / SAMPLES**2, colour)
+
+    def rows(self):
+        """Rows of 8-bit red, green, blue and alpha, not premultiplied."""
+        for y in range(self.size):
+            row = bytearray()
+            for pixel in self.pixels[y * self.size : (y + 1) * self.size]:
+                alpha = pixel[3]
+                colour = [pixel[c] / alpha if alpha else 0.0 for c in range(3)] + [alpha]
+                row += bytes(round(min(1.0, value) * 255) for value in colour)
+            yield bytes(row)
+
+
+def contains(corners, x, y):
+    """Whether x, y lies inside the polygon, by counting the edges crossed to its left."""
+    inside = False
+    for (x0, y0), (x1, y1) in zip(corners, corners[1:] + corners[:1]):
+        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
+            inside = not inside
+    return inside
+
+
+def icon_picture(size):
+    picture = Picture(size)
+    scale = size / ICON_UNITS
+    for kind, where, key in ICON_SHAPES:
+        if kind == "rect":
+            picture.rect(*(edge * scale for edge in where), rgb(key))
+        else:
+            picture.polygon(tuple((x * scale, y * scale) for x, y in where), rgb(key))
+    return list(picture.rows())
+
+
+def canvas_rows(canvas):
+    """A pixel canvas as rows of 8-bit red, green, blue and alpha; "None" is transparent."""
+    rows = []
+    for row in canvas.rows:
+        line = bytearray()
+        for key in row:
+            if PALETTE[key] == "None":
+                line += bytes(4)
+            else:
+                line += bytes(round(c * 255) for c in rgb(key)) + b"\xff"
+        rows.append(bytes(line))
+    return rows
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png_parts(rows):
+    """The header and the filtered pixel data of an 8-bit RGBA PNG."""
+    header = struct.pack(">IIBBBBB", len(rows[0]) // 4, len(rows), 8, 6, 0, 0, 0)
+    return header, b"".join(b"\0" + row for row in rows)
+
+
+def to_png(rows):
+    header, data = png_parts(rows)
+    return (
+        b"\x89PNG\r\n\x1a\n"
+        + png_chunk(b"IHDR", header)
+        + png_chunk(b"IDAT", zlib.compress(data, 9))
+        + png_chunk(b"IEND", b"")
+    )
+
+
+def same_png(path, rows):
+    """Whether the PNG file holds these pixels. The pixels are compared, not the bytes, which
+    differ with the zlib that compressed them."""
+    data = path.read_bytes()
+    at, header, compressed = 8, None, b""
+    while at + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at : at + 8])
+        body = data[at + 8 : at + 8 + length]
+        if kind == b"IHDR":
+            header = body
+        elif kind == b"IDAT":
+            compressed += body
+        at += 12 + length
+    try:
+        return (header, zlib.decompress(compressed)) == png_parts(rows)
+    except zlib.error:
+        return False
+
+
+def icon_png_rows():
+    """The PNG icon of each size; 16 pixels is the hand-drawn icon16, sharper than any scaling."""
+    return {
+        size: canvas_rows(icon16()) if size == 16 else icon_picture(size) for size in PNG_SIZES
+    }
+
+
 def to_xpm(canvas, name):
     used = sorted({colour for row in canvas.rows for colour in row})
     lines = [
@@ -237,18 +467,27 @@ def drawings():
         "tree_images.xpm": to_xpm(tree_images(), "tree_images"),
         "icon32.xpm": to_xpm(icon32(), "icon32"),
         "icon16.xpm": to_xpm(icon16(), "icon16"),
+        "valdex4.svg": icon_svg(),
     }
 
 
 def main(arguments):
+    checking = "--check" in arguments
     stale = []
     for file_name, text in drawings().items():
         path = HERE / file_name
-        if "--check" in arguments:
+        if checking:
             if not path.exists() or path.read_text() != text:
                 stale.append(file_name)
         else:
             path.write_text(text)
+    for size, rows in icon_png_rows().items():
+        path = HERE / f"valdex4-{size}.png"
+        if checking:
+            if not path.exists() or not same_png(path, rows):
+                stale.append(path.name)
+        else:
+            path.write_bytes(to_png(rows))
     if stale:
         print("not what draw_images.py draws; run it again:", ", ".join(stale))
         return 1

@@ -102,7 +102,7 @@ class SilentLine final {
 
 // Runs the program from a copy in a scratch folder whose name is its own: the program closes
 // every other copy of its executable's name, and these tests must not close a real one. Its
-// window module goes beside it, where it looks for it.
+// window module goes beside it, where it looks for it first.
 class ProgramTest : public testing::Test {
   protected:
     ProgramTest()
@@ -268,8 +268,8 @@ TEST_F(ProgramTest, ReportsWithoutADisplayEndAtOnceWithTheReason) {
     EXPECT_NE(ReadTextFile(path("report.err")).find("--report needs a display"), std::string::npos);
 }
 
-// The window lives in a module beside the program; without it the program says so and ends,
-// while a run without a window never needs it.
+// Without the window module the program says so and ends, while a run without a window never
+// needs it.
 TEST_F(ProgramTest, MissingWindowModuleIsReportedAndAnUnattendedRunNeedsNone) {
     std::filesystem::remove(path("valdex4-window.so"));
     WriteTextFile(path("error.txt"), "last run");
@@ -283,6 +283,45 @@ TEST_F(ProgramTest, MissingWindowModuleIsReportedAndAnUnattendedRunNeedsNone) {
     EXPECT_NE(ReadTextFile(path("unattended.out")).find("Error Reading valdex4.ini"),
               std::string::npos);
 }
+
+struct ModulePlaceRow {
+    const char* name;
+    std::string moduleFolder; // relative to the program's folder
+};
+
+void PrintTo(const ModulePlaceRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ModulePlaceTest : public ProgramTest, public testing::WithParamInterface<ModulePlaceRow> {};
+
+// The window module is found beside the program, as in the build folder, or in the private
+// library folder of an installation. The window then starts, and ends on the missing valdex4.ini.
+TEST_P(ModulePlaceTest, TheWindowIsLoadedFromTheModulesPlace) {
+    namespace fs = std::filesystem;
+    fs::remove(path("valdex4-window.so"));
+    const std::string programFolder = path("bin");
+    const fs::path moduleFolder =
+        (fs::path(programFolder) / GetParam().moduleFolder).lexically_normal();
+    fs::create_directories(programFolder);
+    fs::create_directories(moduleFolder);
+    ASSERT_TRUE(valdex::test::CopyExecutable(VALDEX4_PATH, programFolder + "/" + m_name));
+    ASSERT_TRUE(valdex::test::CopyExecutable(VALDEX4_WINDOW_PATH,
+                                             (moduleFolder / "valdex4-window.so").string()));
+
+    ChildProcess program(programFolder + "/" + m_name, {}, m_dir.path(), path("window.out"));
+
+    EXPECT_EQ(exitStatusOf(program), 3);
+    EXPECT_NE(ReadTextFile(path("window.out")).find("Error Reading valdex4.ini"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ModulePlaceTest,
+                         testing::Values(ModulePlaceRow{"BesideTheProgram", "."},
+                                         ModulePlaceRow{"InstalledFolder", VALDEX4_MODULE_DIR}),
+                         [](const testing::TestParamInfo<ModulePlaceRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct UnreadableConfigRow {
     const char* name;

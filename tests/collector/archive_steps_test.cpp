@@ -41,7 +41,9 @@ class ArchiveStepsTest : public CollectorTest {
     // the new time and gives its prompt.
     void answerCallWithClockAhead(char letter, int offsetMin) {
         answer(std::string("\r\n") + letter + ">");
-        answer("T" + FormatUnitTime(ToLocalFields(clock.time + CalTime{offsetMin} * 60)) + "\r\n?");
+        answer(std::string("T")
+                   .append(FormatUnitTime(ToLocalFields(clock.time + CalTime{offsetMin} * 60)))
+                   .append("\r\n?"));
         for (int echoed = 1; echoed < 14; ++echoed)
             answer(std::string(1, serial.written.back()));
         answer(std::string(1, serial.written.back()) + "\r\n>");

@@ -52,7 +52,7 @@ class CollectorTest : public ::testing::Test {
     // character of its new time and gives its prompt; it is then asked for its dump.
     void answerCallAndClock(char letter) {
         answer(std::string("\r\n") + letter + ">");
-        answer("T" + FormatUnitTime(ToLocalFields(clock.time)) + "\r\n?");
+        answer(std::string("T").append(FormatUnitTime(ToLocalFields(clock.time))).append("\r\n?"));
         for (int echoed = 1; echoed < 14; ++echoed)
             answer(std::string(1, serial.written.back()));
         answer(std::string(1, serial.written.back()) + "\r\n>");

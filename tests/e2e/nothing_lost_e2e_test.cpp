@@ -86,33 +86,34 @@ TEST_P(UnitFileNotWritableTest, KeepsTheHoursForTheNextRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnitFileNotWritableTest,
-    ::testing::Values(UnitFileCase{"ReadOnlyFile",
-                                   [](const std::string& aTxt, const std::string&) {
-                                       WriteFile(aTxt, "old\r\n");
-                                       ::chmod(aTxt.c_str(), 0444);
-                                   },
-                                   [](const std::string& aTxt, const std::string&) {
-                                       EXPECT_EQ(ReadFile(aTxt), "old\r\n");
-                                   }},
-                      UnitFileCase{"DanglingLink",
-                                   [](const std::string& aTxt, const std::string& elsewhere) {
-                                       ::symlink((elsewhere + "/planted.txt").c_str(),
-                                                 aTxt.c_str());
-                                   },
-                                   [](const std::string& aTxt, const std::string& elsewhere) {
-                                       EXPECT_TRUE(IsLink(aTxt));
-                                       EXPECT_FALSE(FileExists(elsewhere + "/planted.txt"))
-                                           << "nothing is created where the link points";
-                                   }},
-                      UnitFileCase{"LinkToAnotherFile",
-                                   [](const std::string& aTxt, const std::string& elsewhere) {
-                                       WriteFile(elsewhere + "/victim.txt", "victim\n");
-                                       ::symlink((elsewhere + "/victim.txt").c_str(), aTxt.c_str());
-                                   },
-                                   [](const std::string& aTxt, const std::string& elsewhere) {
-                                       EXPECT_TRUE(IsLink(aTxt));
-                                       EXPECT_EQ(ReadFile(elsewhere + "/victim.txt"), "victim\n");
-                                   }}),
+    ::testing::Values(
+        UnitFileCase{"ReadOnlyFile",
+                     [](const std::string& aTxt, const std::string&) {
+                         WriteFile(aTxt, "old\r\n");
+                         ::chmod(aTxt.c_str(), 0444);
+                     },
+                     [](const std::string& aTxt, const std::string&) {
+                         EXPECT_EQ(ReadFile(aTxt), "old\r\n");
+                     }},
+        UnitFileCase{"DanglingLink",
+                     [](const std::string& aTxt, const std::string& elsewhere) {
+                         ASSERT_EQ(::symlink((elsewhere + "/planted.txt").c_str(), aTxt.c_str()),
+                                   0);
+                     },
+                     [](const std::string& aTxt, const std::string& elsewhere) {
+                         EXPECT_TRUE(IsLink(aTxt));
+                         EXPECT_FALSE(FileExists(elsewhere + "/planted.txt"))
+                             << "nothing is created where the link points";
+                     }},
+        UnitFileCase{"LinkToAnotherFile",
+                     [](const std::string& aTxt, const std::string& elsewhere) {
+                         WriteFile(elsewhere + "/victim.txt", "victim\n");
+                         ASSERT_EQ(::symlink((elsewhere + "/victim.txt").c_str(), aTxt.c_str()), 0);
+                     },
+                     [](const std::string& aTxt, const std::string& elsewhere) {
+                         EXPECT_TRUE(IsLink(aTxt));
+                         EXPECT_EQ(ReadFile(elsewhere + "/victim.txt"), "victim\n");
+                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A shared configuration behind a link of the user's own keeps being updated, and stays shared.

@@ -84,7 +84,7 @@ void Line::Call(char letter, std::vector<Piece>& out) {
         out.push_back(Piece{delay, kNoise});
         delay = kPieceGap;
     }
-    const std::string echo = std::string("\r\n") + letter + '>';
+    const std::string echo = {'\r', '\n', letter, '>'};
     if (faults.splitEcho) {
         out.push_back(Piece{delay, echo.substr(0, 2)});
         out.push_back(Piece{kPieceGap, echo.substr(2)});
@@ -99,7 +99,8 @@ void Line::ReadClock(std::time_t pcNow, std::vector<Piece>& out) {
     if (!unit || unit->setup.faults.muteAfterT)
         return;
     const std::time_t unitNow = pcNow + unit->clockOffset;
-    out.push_back(Piece{milliseconds{0}, "T" + FormatUnitTime(unitNow) + "\r\n?"});
+    out.push_back(
+        Piece{milliseconds{0}, std::string("T").append(FormatUnitTime(unitNow)).append("\r\n?")});
     if (unit->setup.faults.muteAfterTime) {
         unit->mute = true; // the time text is its last word
         return;
