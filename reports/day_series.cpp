@@ -23,12 +23,17 @@ DaySeries DayBars(const std::vector<ArchivedHour>& dayHours, char unit, int stor
     return series;
 }
 
+// Built by appending: GCC 12 at -O3 takes `"0" + std::to_string(...)` for an overlapping copy
+// (a false -Wrestrict).
 std::string HourTip(const HourBar& bar) {
-    std::string tip = (bar.hour < 10 ? "0" : "") + std::to_string(bar.hour) + ":00  ";
+    std::string tip(bar.hour < 10 ? "0" : "");
+    tip += std::to_string(bar.hour);
+    tip += ":00  ";
     if (!bar.archived)
         return tip + "nothing archived";
-    return tip + std::to_string(bar.count) +
-           (bar.filled ? " filled by the correction" : " counted");
+    tip += std::to_string(bar.count);
+    tip += bar.filled ? " filled by the correction" : " counted";
+    return tip;
 }
 
 } // namespace valdex
