@@ -17,8 +17,13 @@ constexpr int kCheckClockErrorMinutes = 10;
 std::string ClockErrorText(const UnitHealth& health) {
     if (!health.clockErrorKnown)
         return "";
+    // Appended rather than `"+" + std::to_string(...)`, which GCC 12 at -O3 takes for an
+    // overlapping copy (a false -Wrestrict).
     const int minutes = health.lastClockErrorMinutes;
-    return (minutes > 0 ? "+" : "") + std::to_string(minutes) + " min";
+    std::string text(minutes > 0 ? "+" : "");
+    text += std::to_string(minutes);
+    text += " min";
+    return text;
 }
 
 void AddReason(std::string& reasons, const std::string& reason) {
