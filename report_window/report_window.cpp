@@ -38,10 +38,9 @@ std::string LastDate(const ReportContext& context) {
 } // namespace
 
 ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_context(context), m_lastDate(LastDate(context)),
-      m_tabs(new QTabWidget(this)), m_day(new DayView(context, this)),
-      m_period(new PeriodView(context, this)), m_units(new UnitsView(context, this)),
-      m_status(new QLabel(this)),
+    : QWidget(parent, Qt::Window), m_lastDate(LastDate(context)), m_tabs(new QTabWidget(this)),
+      m_day(new DayView(context, this)), m_period(new PeriodView(context, this)),
+      m_units(new UnitsView(context, this)), m_status(new QLabel(this)),
       m_csvButton(new QPushButton(QStringLiteral("Export C&SV..."), this)),
       m_pngButton(new QPushButton(QStringLiteral("Export P&NG..."), this)) {
     // Qt adds the application's name, "Valdex", after it.

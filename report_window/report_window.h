@@ -56,7 +56,6 @@ class ReportWindow final : public QWidget {
     void restoreSettings();
     void saveSettings() const;
 
-    const ReportContext& m_context;
     std::string m_lastDate;
     QTabWidget* m_tabs;
     DayView* m_day;
