@@ -1,6 +1,9 @@
 #include "chart_style.h"
 
 #include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+#include <algorithm>
 #include <array>
 
 namespace valdex {
@@ -17,6 +20,27 @@ void ApplyChartTheme(QChart& chart, const QPalette& palette) {
     chart.setBackgroundBrush(palette.color(QPalette::Base));
     chart.setTitleBrush(palette.color(QPalette::Text));
     chart.legend()->setLabelColor(palette.color(QPalette::Text));
+}
+
+QValueAxis* CountAxis(long long highest) {
+    auto* axis = new QValueAxis;
+    axis->setRange(0, static_cast<qreal>(std::max<long long>(highest, 4)) * 1.1);
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%d"));
+    return axis;
+}
+
+void ShowChart(QChartView& view, QChart* chart, QAbstractAxis* xAxis, QValueAxis* yAxis) {
+    chart->addAxis(xAxis, Qt::AlignBottom);
+    chart->addAxis(yAxis, Qt::AlignLeft);
+    for (QAbstractSeries* series : chart->series()) {
+        series->attachAxis(xAxis);
+        series->attachAxis(yAxis);
+    }
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    QChart* old = view.chart();
+    view.setChart(chart);
+    delete old;
 }
 
 QColor WeekdayColor(int weekday) {

@@ -135,10 +135,7 @@ void DayView::draw() {
             QToolTip::hideText();
     });
 
-    auto* yAxis = new QValueAxis;
-    yAxis->setRange(0, static_cast<qreal>(std::max<long long>(highest, 4)) * 1.1);
-    yAxis->applyNiceNumbers();
-    yAxis->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* yAxis = CountAxis(highest);
     const qreal top = yAxis->max();
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
@@ -164,20 +161,10 @@ void DayView::draw() {
     chart->addSeries(store);
     chart->addSeries(bars);
     chart->addSeries(marks);
-    QCategoryAxis* xAxis = HourAxis();
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
-    }
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    ShowChart(*m_view, chart, HourAxis(), yAxis);
     // The marks stand for the filled bars, which have their legend entry already.
     for (QLegendMarker* marker : chart->legend()->markers(marks))
         marker->setVisible(false);
-    QChart* old = m_view->chart();
-    m_view->setChart(chart);
-    delete old;
 }
 
 QString DayView::tipFor(int hour) const {

@@ -218,21 +218,7 @@ void PeriodView::draw() {
         chart->addSeries(ComparedLine(m_compared, comparison(), ComparedColor(palette())));
         highest = std::max(highest, Highest(m_compared));
     }
-    QCategoryAxis* xAxis = DateAxis(m_series);
-    auto* yAxis = new QValueAxis;
-    yAxis->setRange(0, static_cast<qreal>(std::max<long long>(highest, 4)) * 1.1);
-    yAxis->applyNiceNumbers();
-    yAxis->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(xAxis, Qt::AlignBottom);
-    chart->addAxis(yAxis, Qt::AlignLeft);
-    for (QAbstractSeries* series : chart->series()) {
-        series->attachAxis(xAxis);
-        series->attachAxis(yAxis);
-    }
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    QChart* old = m_view->chart();
-    m_view->setChart(chart);
-    delete old;
+    ShowChart(*m_view, chart, DateAxis(m_series), CountAxis(highest));
 }
 
 std::string PeriodView::csv() const {

@@ -136,24 +136,23 @@ ExportProblem ReportWindow::savePng(const QString& path) const {
 }
 
 void ReportWindow::exportCsv() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export CSV"),
-        QDir::current().filePath(current().fileStem() + QStringLiteral(".csv")),
-        QStringLiteral("CSV files (*.csv)"));
-    if (path.isEmpty())
-        return;
-    const ExportProblem problem = saveCsv(path);
-    m_status->setText(problem.isEmpty() ? QStringLiteral("Saved %1").arg(path) : problem);
+    exportFile(QStringLiteral("CSV"), QStringLiteral("CSV files (*.csv)"), &ReportWindow::saveCsv);
 }
 
 void ReportWindow::exportPng() {
+    exportFile(QStringLiteral("PNG"), QStringLiteral("PNG images (*.png)"), &ReportWindow::savePng);
+}
+
+// Asks for the file, named after the view, then saves it and tells how that went.
+void ReportWindow::exportFile(const QString& kind, const QString& filter,
+                              ExportProblem (ReportWindow::*save)(const QString&) const) {
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export PNG"),
-        QDir::current().filePath(current().fileStem() + QStringLiteral(".png")),
-        QStringLiteral("PNG images (*.png)"));
+        this, QStringLiteral("Export ") + kind,
+        QDir::current().filePath(current().fileStem() + QStringLiteral(".") + kind.toLower()),
+        filter);
     if (path.isEmpty())
         return;
-    const ExportProblem problem = savePng(path);
+    const ExportProblem problem = (this->*save)(path);
     m_status->setText(problem.isEmpty() ? QStringLiteral("Saved %1").arg(path) : problem);
 }
 

@@ -53,6 +53,8 @@ class ReportWindow final : public QWidget {
     void loadCurrent();
     void exportCsv();
     void exportPng();
+    void exportFile(const QString& kind, const QString& filter,
+                    ExportProblem (ReportWindow::*save)(const QString&) const);
     void restoreSettings();
     void saveSettings() const;
 
