@@ -11,6 +11,7 @@ namespace valdex {
 struct CentralSettings {
     std::string uri;   // postgresql://[user@][host][:port][/dbname][?param=value&...]
     std::string store; // this store's name in every central row: 1 to 64 characters
+    std::string timeZone; // the store's IANA time-zone name, e.g. "Europe/Berlin"
 };
 
 struct ForwardReport {

@@ -2,7 +2,8 @@
 
 #include "archive_sql.h"
 #include "config/unit_letters.h"
-#include "counts/label_date.h"
+#include "counts/unit_frame.h"
+#include "hours_migration.h"
 #include "platform/local_time.h"
 
 #include <QSqlDatabase>
@@ -21,8 +22,7 @@
 namespace valdex {
 namespace {
 
-// Version 1: runs, what each unit did in them, the dumps, and one row per unit, date and hour,
-// kept in the order of its key, so that a unit's hours are read in one sweep.
+// Version 1: runs, what each unit did in them, the dumps, and one row per unit, date and hour.
 // The last statement of every step records the version it reaches.
 constexpr std::array kVersion1{
     "CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT, units_found TEXT,"
@@ -36,15 +36,44 @@ constexpr std::array kVersion1{
     " count INTEGER NOT NULL, zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL,"
     " gap_filled INTEGER NOT NULL, run_id INTEGER REFERENCES runs(id),"
     " sent INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(unit, date, hour)) WITHOUT ROWID",
-    // Holds the count too, so daily totals never visit the rows themselves.
     "CREATE INDEX hours_by_date ON hours(date, count)",
     "CREATE INDEX hours_unsent ON hours(unit, date, hour) WHERE sent = 0",
     "PRAGMA user_version = 1",
 };
 
-// Step i brings the schema from version i to version i + 1.
-constexpr std::array<std::span<const char* const>, CountArchive::kSchemaVersion> kMigrations{
-    kVersion1,
+// Version 2: an hour is keyed by the instant it began (UTC seconds), so a day on which the
+// clocks go back holds its repeated hour twice; its local date, hour and UTC offset stay for
+// the views. The rows are kept in the order of unit, date and start, so that a unit's dates are
+// read in one sweep; the unique index holds the key. The version-1 rows are moved between the
+// two halves of the step.
+constexpr std::array kVersion2Tables{
+    "ALTER TABLE hours RENAME TO hours_v1",
+    "CREATE TABLE hours(unit TEXT NOT NULL, start INTEGER NOT NULL, date TEXT NOT NULL,"
+    " hour INTEGER NOT NULL, utc_offset INTEGER NOT NULL, count INTEGER NOT NULL,"
+    " zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL, gap_filled INTEGER NOT NULL,"
+    " run_id INTEGER REFERENCES runs(id), sent INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY(unit, date, start)) WITHOUT ROWID",
+    "CREATE UNIQUE INDEX hours_by_start ON hours(unit, start)",
+};
+constexpr std::array kVersion2Indexes{
+    "DROP TABLE hours_v1",
+    // Holds the count too, so daily totals never visit the rows themselves.
+    "CREATE INDEX hours_by_date ON hours(date, count)",
+    "CREATE INDEX hours_unsent ON hours(unit, start) WHERE sent = 0",
+    "PRAGMA user_version = 2",
+};
+
+// Step i brings the schema from version i to version i + 1: its statements, then what moves
+// rows, if anything, then its closing statements.
+struct MigrationStep {
+    std::span<const char* const> statements;
+    bool (*moveRows)(const QSqlDatabase&, std::string&) = nullptr;
+    std::span<const char* const> closing{};
+};
+
+const std::array<MigrationStep, CountArchive::kSchemaVersion> kMigrations{
+    MigrationStep{kVersion1},
+    MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
 };
 
 std::atomic<unsigned> g_nextConnection{0};
@@ -189,11 +218,20 @@ ArchiveResult CountArchive::migrate() {
             return failure("schema version " + std::to_string(version) + " is not valid");
         if (version == kSchemaVersion)
             return {}; // the transaction rolls back; nothing was written
+        const std::string what =
+            "cannot update the schema to version " + std::to_string(version + 1);
+        const MigrationStep& step = kMigrations[static_cast<std::size_t>(version)];
         QSqlQuery query(db);
-        for (const char* statement : kMigrations[static_cast<std::size_t>(version)]) {
+        for (const char* statement : step.statements) {
             if (!Run(query, statement))
-                return failure("cannot update the schema to version " +
-                               std::to_string(version + 1) + ": " + ErrorText(query.lastError()));
+                return failure(what + ": " + ErrorText(query.lastError()));
+        }
+        std::string reason;
+        if (step.moveRows && !step.moveRows(db, reason))
+            return failure(what + ": " + reason);
+        for (const char* statement : step.closing) {
+            if (!Run(query, statement))
+                return failure(what + ": " + ErrorText(query.lastError()));
         }
         query.finish();
         if (!transaction.commit())
@@ -263,29 +301,31 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
     // the hours alone.
     if (!collection.hours.empty() &&
         !query.prepare(QStringLiteral(
-            "INSERT INTO hours(unit, date, hour, count, zero_filled, merged, gap_filled, run_id)"
-            " VALUES(?, ?, ?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT(unit, date, hour) DO UPDATE SET count = excluded.count,"
+            "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
+            " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+            " ON CONFLICT(unit, start) DO UPDATE SET date = excluded.date, hour = excluded.hour,"
+            " utc_offset = excluded.utc_offset, count = excluded.count,"
             " zero_filled = excluded.zero_filled, merged = excluded.merged,"
             " gap_filled = excluded.gap_filled, run_id = excluded.run_id, sent = 0")))
         return failure(what + ErrorText(query.lastError()));
+    const UnitFrame frame{collection.frameOffsetSeconds, collection.today};
     for (const WrittenHour& hour : collection.hours) {
-        const std::optional<LabelDate> date = LabelToDate(hour.day, hour.hour, collection.today);
-        if (!date)
+        const std::optional<CalTime> start = LabelStart(hour.day, hour.hour, frame);
+        if (!start || *start < 0)
             return failure(what + "the hour labelled day " + std::to_string(hour.day) + " " +
                            std::to_string(hour.hour) + ":00 has no date in the year " +
                            std::to_string(collection.today.year) + " or the one before");
-        std::array<char, 16> text{};
-        std::snprintf(text.data(), text.size(), "%04d-%02d-%02d", date->year, date->month,
-                      date->day);
+        const LocalHour local = LocalHourOf(*start);
         query.bindValue(0, unit);
-        query.bindValue(1, QString::fromLatin1(text.data()));
-        query.bindValue(2, hour.hour);
-        query.bindValue(3, hour.count);
-        query.bindValue(4, hour.marks.zeroFilled ? 1 : 0);
-        query.bindValue(5, hour.marks.merged ? 1 : 0);
-        query.bindValue(6, hour.marks.gapFilled ? 1 : 0);
-        query.bindValue(7, run);
+        query.bindValue(1, QVariant::fromValue<qint64>(*start));
+        query.bindValue(2, local.date);
+        query.bindValue(3, local.hour);
+        query.bindValue(4, local.utcOffsetMinutes);
+        query.bindValue(5, hour.count);
+        query.bindValue(6, hour.marks.zeroFilled ? 1 : 0);
+        query.bindValue(7, hour.marks.merged ? 1 : 0);
+        query.bindValue(8, hour.marks.gapFilled ? 1 : 0);
+        query.bindValue(9, run);
         if (!query.exec())
             return failure(what + ErrorText(query.lastError()));
     }

@@ -30,17 +30,23 @@ struct UnitCollection {
     std::string dumpText;      // the dump as received, any bytes
     bool raw = false;          // the dump text is raw, not corrected
     std::vector<WrittenHour> hours;
-    Today today{}; // the computer's date when the clock was read; dates the labels
+    // The unit's clock when it was read: its own date, which places the labels in their years,
+    // and its wall time minus UTC, which turns a label into the instant its hour began.
+    Today today{};
+    int frameOffsetSeconds = 0;
 };
 
-// One archived hour of one unit.
+// One archived hour of one unit. It is keyed by the instant it started; its local date and
+// hour are those of that instant in the computer's time zone, so a day has 23, 24 or 25 of them.
 struct ArchivedHour {
-    std::string date; // "YYYY-MM-DD"
-    int hour = 0;
+    std::string date; // local "YYYY-MM-DD"
+    int hour = 0;     // local hour the unit's hour started in, 0-23
     int count = 0;
     HourMarks marks{};
     bool sent = false;
-    char unit = 0; // 'a' to 'p'
+    char unit = 0;            // 'a' to 'p'
+    CalTime start = 0;        // the instant the hour started, seconds since 1970 UTC
+    int utcOffsetMinutes = 0; // local time minus UTC at the start, e.g. 120 for +02:00
 
     bool operator==(const ArchivedHour&) const = default;
 };
@@ -57,11 +63,13 @@ struct HourFilter {
 // it sent checks that the row still holds what was read.
 struct UnsentHour {
     char unit = 'a';
-    std::string date; // "YYYY-MM-DD"
-    int hour = 0;
+    std::string date; // local "YYYY-MM-DD"
+    int hour = 0;     // local hour
     int count = 0;
     HourMarks marks{};
     std::int64_t runId = 0;
+    CalTime start = 0;        // the instant the hour started, seconds since 1970 UTC
+    int utcOffsetMinutes = 0; // local time minus UTC at the start
 
     bool operator==(const UnsentHour&) const = default;
 };
@@ -113,7 +121,7 @@ struct HealthPeriod {
 class CountArchive final {
   public:
     // The schema version this program creates and understands.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     CountArchive();
     ~CountArchive();
@@ -137,7 +145,7 @@ class CountArchive final {
     // become unsent again). All or nothing: on failure nothing of this save is kept.
     ArchiveResult saveUnit(std::int64_t runId, const UnitCollection& collection);
 
-    // The unit's hours from fromDate to toDate ("YYYY-MM-DD", both included), oldest first.
+    // The unit's hours from local fromDate to toDate ("YYYY-MM-DD", both included), oldest first.
     ArchiveResult readHours(char unit, const std::string& fromDate, const std::string& toDate,
                             std::vector<ArchivedHour>& hours) const;
     ArchiveResult readDump(std::int64_t runId, char unit, ArchivedDump& dump) const;
@@ -147,7 +155,7 @@ class CountArchive final {
     // them all; visit returns false to stop early.
     ArchiveResult forEachHour(const HourFilter& filter,
                               const std::function<bool(const ArchivedHour&)>& visit) const;
-    // Every hour of every unit on one date, by unit and hour.
+    // Every hour of every unit on one local date, by unit and start.
     ArchiveResult readDay(const std::string& date, std::vector<ArchivedHour>& hours) const;
     // One total per date that has hours in the filter's range and units, oldest first.
     ArchiveResult readDailyTotals(const HourFilter& filter, std::vector<DailyTotal>& totals) const;
@@ -158,7 +166,7 @@ class CountArchive final {
     // hours other than 0 <= start < end <= 24.
     ArchiveResult readUnitHealth(const HealthPeriod& period, std::vector<UnitHealth>& units) const;
 
-    // Up to `limit` unsent hours, by unit, date and hour.
+    // Up to `limit` unsent hours, by unit and start.
     ArchiveResult readUnsentHours(std::size_t limit, std::vector<UnsentHour>& hours) const;
     // Marks the hours sent, in one transaction, except those saved again since they were read:
     // these stay unsent and go with the next forwarding.

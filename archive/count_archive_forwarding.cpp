@@ -27,8 +27,8 @@ ArchiveResult CountArchive::readUnsentHours(std::size_t limit,
     query.setForwardOnly(true);
     // The partial index hours_unsent holds exactly these rows, in this order.
     if (!Run(query,
-             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id FROM hours"
-             " WHERE sent = 0 ORDER BY unit, date, hour LIMIT ?",
+             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, start,"
+             " utc_offset FROM hours WHERE sent = 0 ORDER BY unit, start LIMIT ?",
              {QVariant::fromValue(rows)}))
         return failure("cannot read the unsent hours: " + ErrorText(query.lastError()));
     while (query.next()) {
@@ -42,6 +42,8 @@ ArchiveResult CountArchive::readUnsentHours(std::size_t limit,
         hour.marks.merged = query.value(5).toInt() != 0;
         hour.marks.gapFilled = query.value(6).toInt() != 0;
         hour.runId = query.value(7).toLongLong();
+        hour.start = query.value(8).toLongLong();
+        hour.utcOffsetMinutes = query.value(9).toInt();
         hours.push_back(hour);
     }
     return {};
@@ -60,19 +62,17 @@ ArchiveResult CountArchive::markSent(const std::vector<UnsentHour>& hours) {
     QSqlQuery query(db);
     // A row saved again since it was read holds another run or other values: it stays unsent.
     if (!query.prepare(QStringLiteral(
-            "UPDATE hours SET sent = 1 WHERE unit = ? AND date = ? AND hour = ? AND sent = 0"
-            " AND run_id IS ? AND count = ? AND zero_filled = ? AND merged = ? AND gap_filled = "
-            "?")))
+            "UPDATE hours SET sent = 1 WHERE unit = ? AND start = ? AND sent = 0 AND run_id IS ?"
+            " AND count = ? AND zero_filled = ? AND merged = ? AND gap_filled = ?")))
         return failure(what + ErrorText(query.lastError()));
     for (const UnsentHour& hour : hours) {
         query.bindValue(0, UnitValue(hour.unit));
-        query.bindValue(1, QString::fromStdString(hour.date));
-        query.bindValue(2, hour.hour);
-        query.bindValue(3, RunValue(hour.runId));
-        query.bindValue(4, hour.count);
-        query.bindValue(5, hour.marks.zeroFilled ? 1 : 0);
-        query.bindValue(6, hour.marks.merged ? 1 : 0);
-        query.bindValue(7, hour.marks.gapFilled ? 1 : 0);
+        query.bindValue(1, QVariant::fromValue<qint64>(hour.start));
+        query.bindValue(2, RunValue(hour.runId));
+        query.bindValue(3, hour.count);
+        query.bindValue(4, hour.marks.zeroFilled ? 1 : 0);
+        query.bindValue(5, hour.marks.merged ? 1 : 0);
+        query.bindValue(6, hour.marks.gapFilled ? 1 : 0);
         if (!query.exec())
             return failure(what + ErrorText(query.lastError()));
     }

@@ -16,7 +16,8 @@ void AssignText(const QVariant& value, std::string& out) {
         out[static_cast<std::size_t>(i)] = text.at(i).toLatin1();
 }
 
-// Fills `hour` from a row of unit, date, hour, count, zero_filled, merged, gap_filled, sent.
+// Fills `hour` from a row of unit, date, hour, count, zero_filled, merged, gap_filled, sent,
+// start, utc_offset.
 void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
     const QString unit = query.value(0).toString();
     hour.unit = unit.isEmpty() ? '\0' : unit.at(0).toLatin1();
@@ -27,6 +28,8 @@ void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
     hour.marks.merged = query.value(5).toInt() != 0;
     hour.marks.gapFilled = query.value(6).toInt() != 0;
     hour.sent = query.value(7).toInt() != 0;
+    hour.start = query.value(8).toLongLong();
+    hour.utcOffsetMinutes = query.value(9).toInt();
 }
 
 } // namespace
@@ -39,8 +42,8 @@ CountArchive::forEachHour(const HourFilter& filter,
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
-            "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
-            " WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, hour")))
+            "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
+            " utc_offset FROM hours WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, start")))
         return failure("cannot read the hours: " + ErrorText(query.lastError()));
     // One unit at a time walks the primary key in order for any range, where one query over
     // all units would sort the whole range first. The archive holds units a to p only.
@@ -80,8 +83,8 @@ ArchiveResult CountArchive::readDay(const std::string& date,
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     if (!Run(query,
-             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent FROM hours"
-             " WHERE date = ? ORDER BY unit, hour",
+             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
+             " utc_offset FROM hours WHERE date = ? ORDER BY unit, start",
              {QString::fromStdString(date)}))
         return failure("cannot read the hours of " + date + ": " + ErrorText(query.lastError()));
     while (query.next())

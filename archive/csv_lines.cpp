@@ -1,5 +1,7 @@
 #include "csv_lines.h"
 
+#include "platform/civil_time.h"
+
 #include <array>
 #include <charconv>
 
@@ -13,7 +15,35 @@ void AppendNumber(long long number, std::string& out) {
     out.append(digits.data(), end.ptr);
 }
 
+// Appends the number in at least `width` digits, with leading zeros.
+void AppendDigits(long long number, int width, std::string& out) {
+    std::array<char, 24> digits{};
+    const std::to_chars_result end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    for (auto length = end.ptr - digits.data(); length < width; ++length)
+        out += '0';
+    out.append(digits.data(), end.ptr);
+}
+
 } // namespace
+
+void AppendLocalStart(CalTime start, int utcOffsetMinutes, std::string& out) {
+    const NaiveFields local = ToNaiveFields(start + CalTime{utcOffsetMinutes} * 60);
+    AppendDigits(local.year, 4, out);
+    out += '-';
+    AppendDigits(local.month, 2, out);
+    out += '-';
+    AppendDigits(local.day, 2, out);
+    out += 'T';
+    AppendDigits(local.hour, 2, out);
+    out += ':';
+    AppendDigits(local.minute, 2, out);
+    out += utcOffsetMinutes < 0 ? '-' : '+';
+    const int magnitude = utcOffsetMinutes < 0 ? -utcOffsetMinutes : utcOffsetMinutes;
+    AppendDigits(magnitude / 60, 2, out);
+    out += ':';
+    AppendDigits(magnitude % 60, 2, out);
+}
 
 void AppendCsvField(std::string_view text, std::string& out) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -55,6 +85,8 @@ void AppendHourRow(std::string_view storeField, const ArchivedHour& hour, std::s
     AppendNumber(hour.count, out);
     out += ',';
     AppendFlagWords(hour.marks, out);
+    out += ',';
+    AppendLocalStart(hour.start, hour.utcOffsetMinutes, out);
     out += "\r\n";
 }
 

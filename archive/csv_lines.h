@@ -8,7 +8,9 @@
 namespace valdex {
 
 // The first line of a CSV export of hours.
-inline constexpr std::string_view kCsvHeader = "store,unit,date,hour,count,flags\r\n";
+// `start` is the local time the hour began with its UTC offset, which tells the two hours of a
+// night when the clocks go back apart: 2026-10-25T02:00+02:00, then 2026-10-25T02:00+01:00.
+inline constexpr std::string_view kCsvHeader = "store,unit,date,hour,count,flags,start\r\n";
 
 // Appends text as one CSV field: quoted, with its quotes doubled, when it holds a comma, a
 // double quote, CR or LF; as it is otherwise.
@@ -17,6 +19,9 @@ void AppendCsvField(std::string_view text, std::string& out);
 // Appends what the correction did to an hour as words joined by a space: "zero-filled",
 // "merged", "gap-filled"; nothing for an hour counted as is.
 void AppendFlagWords(const HourMarks& marks, std::string& out);
+
+// Appends an instant as ISO 8601 local time with its offset, to the minute.
+void AppendLocalStart(CalTime start, int utcOffsetMinutes, std::string& out);
 
 // Appends the line of one hour, CRLF included. storeField is the store's name already made a
 // field by AppendCsvField, so an export quotes it once rather than on every line.

@@ -36,7 +36,10 @@ std::string ReadUnitFile(const QString& path, UnitCollection& collection) {
     if (!read.ok)
         return "line " + std::to_string(read.line) + ": " + read.reason;
     const LocalFields local = ToLocalFields(written);
+    // A unit file says nothing of the unit's clock; its labels are taken as local time when
+    // the file was written.
     collection.today = Today{local.year, local.yearDay};
+    collection.frameOffsetSeconds = local.utcOffsetSeconds;
     collection.hours.clear();
     // A raw file is the dump as the unit sent it, power-out marks and repeated labels included:
     // its lines are no hourly counts yet. It is kept as a raw dump, as a raw run keeps it.

@@ -28,7 +28,9 @@ UnitCollection Collector::newCollection(char letter, const std::string& dumpText
     }
     collection.receivedAt = m_clock.now();
     collection.dumpText = dumpText;
-    collection.today = labelToday(letter);
+    const UnitFrame frame = unitFrame(letter);
+    collection.today = frame.today;
+    collection.frameOffsetSeconds = frame.offsetSeconds;
     return collection;
 }
 

@@ -1,6 +1,7 @@
 #include "archive/central_archive.h"
 #include "collector.h"
 #include "config/problem_report.h"
+#include "platform/local_time.h"
 
 namespace valdex {
 
@@ -11,8 +12,9 @@ void Collector::forwardToCentral() {
     if (m_settings.centralArchive.empty() || !m_runArchive.open().ok)
         return;
     ForwardReport report;
+    const std::string zone = m_settings.timeZone.empty() ? LocalZoneName() : m_settings.timeZone;
     const ArchiveResult forwarded = ForwardUnsentHours(
-        m_runArchive.archive(), {m_settings.centralArchive, m_settings.store}, report);
+        m_runArchive.archive(), {m_settings.centralArchive, m_settings.store, zone}, report);
     std::string outcome;
     if (forwarded.ok)
         outcome = "central archive: " + std::to_string(report.sent) + " hours forwarded";

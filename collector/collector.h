@@ -2,7 +2,9 @@
 
 #include "collector/run_archive.h"
 #include "config/config_values.h"
+#include "config/last_dump.h"
 #include "counts/dump_correction.h"
+#include "counts/unit_frame.h"
 #include "platform/clock.h"
 #include "platform/exclusive_file.h"
 #include "platform/serial_port.h"
@@ -92,9 +94,9 @@ class Collector final : public RunRecorder {
     void reportPortFailure();
     void startAutoExitTimer();
     void saveConfigText(const std::string& text);
-    // The computer's date when the unit's clock was read (now, if it was not), which places
-    // the labels of its dump in their years.
-    Today labelToday(char letter) const;
+    // The unit's clock as this run read it (now, if it was not): the frame its labels are in
+    // and its own date, which places them in their years.
+    UnitFrame unitFrame(char letter) const;
 
     SerialPort& m_serial;
     Timers& m_timers;
@@ -102,8 +104,8 @@ class Collector final : public RunRecorder {
     PollEvents& m_events;
     const std::string m_arg2;
     ConfigValues m_settings;
-    // Per unit: the last-dump time read from the configuration file.
-    std::array<CalTime, kUnitSlots> m_lastDumpTime{};
+    // Per unit: the last dump read from the configuration file.
+    std::array<LastDump, kUnitSlots> m_lastDump{};
     std::string m_errorText;
     AppendOnlyFile m_logFile;
     // log.all could not be opened; it is not tried again on every received piece.

@@ -25,7 +25,8 @@ bool Collector::ReadConfigFile() {
         const std::string value = GetConfigValue(text, LastDumpKey(letter));
         if (value.empty())
             continue;
-        m_lastDumpTime[static_cast<std::size_t>(letter - kFirstUnit)] = ReadLastDumpTime(value);
+        m_lastDump[static_cast<std::size_t>(letter - kFirstUnit)] =
+            ReadLastDump(value, GetConfigValue(text, LastDumpAtKey(letter)));
         LogText("//// Last Dump:" + value + "\r\n");
     }
     return true;

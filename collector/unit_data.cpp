@@ -1,7 +1,6 @@
 #include "collector.h"
 #include "collector/unit_outcome.h"
 #include "config/problem_report.h"
-#include "counts/slot_count.h"
 #include "counts/unit_file.h"
 #include "platform/local_time.h"
 
@@ -41,13 +40,14 @@ DumpStatus Collector::CorrectDump(const std::string& dumpText, std::string& outp
 DumpCorrection Collector::correctDump(const std::string& dumpText) {
     const char unit = m_pollRun.unit();
     std::size_t slot = 0;
+    const UnitFrame frame = unitFrame(unit);
     // The run only dumps units a to p; any other letter has no stored times.
     const std::int64_t slotCount =
-        UnitSlot(unit, slot)
-            ? SlotCount(m_lastDumpTime[slot], m_pollRun.records().newDumpTime[slot])
-            : 0;
+        UnitSlot(unit, slot) ? SlotCount(m_lastDump[slot].instant,
+                                         m_pollRun.records().newDumpTime[slot], frame.offsetSeconds)
+                             : 0;
     DumpCorrection result =
-        CorrectDumpText(dumpText, m_settings.boxVersion, unit, slotCount, labelToday(unit));
+        CorrectDumpText(dumpText, m_settings.boxVersion, unit, slotCount, frame.today);
 
     m_errorText += result.errorText;
     if (result.status != DumpStatus::Corrected)
@@ -63,12 +63,19 @@ DumpCorrection Collector::correctDump(const std::string& dumpText) {
     return result;
 }
 
-Today Collector::labelToday(char letter) const {
+// The unit's clock was set to the local time of its last dump; the error measured now shows
+// whether it still runs in that offset, or was set in another since.
+UnitFrame Collector::unitFrame(char letter) const {
     std::size_t slot = 0;
+    if (!UnitSlot(letter, slot))
+        return FrameAt(m_clock.now(), ToLocalFields(m_clock.now()).utcOffsetSeconds);
+    const RunRecords& records = m_pollRun.records();
     const CalTime clockRead =
-        UnitSlot(letter, slot) ? m_pollRun.records().newDumpTime[slot] : CalTime{0};
-    const LocalFields then = ToLocalFields(clockRead != 0 ? clockRead : m_clock.now());
-    return Today{then.year, then.yearDay};
+        records.newDumpTime[slot] != 0 ? records.newDumpTime[slot] : m_clock.now();
+    const int nowOffset = ToLocalFields(clockRead).utcOffsetSeconds;
+    const LastDump& last = m_lastDump[slot];
+    const int setOffset = last.instant != 0 ? last.utcOffsetSeconds : nowOffset;
+    return FrameAt(clockRead, UnitFrameOffset(setOffset, nowOffset, records.clockErrorMin[slot]));
 }
 
 // A file that cannot be replaced (read-only, a link, a full disk, held by another program)

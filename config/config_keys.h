@@ -26,5 +26,8 @@ inline constexpr std::string_view kAutoExitMin = "AUTO_EXIT_INT=";
 // it. The settings writers never insert them and leave them as they stand.
 inline constexpr std::string_view kArchive = "ARCHIVE=";
 inline constexpr std::string_view kStore = "STORE=";
+// Optional: the store's IANA time-zone name for the central archive, where the computer's own
+// zone has no name (e.g. TIME_ZONE=Europe/Berlin). The settings writers leave it as it stands.
+inline constexpr std::string_view kTimeZone = "TIME_ZONE=";
 
 } // namespace valdex::keys

@@ -57,6 +57,7 @@ ConfigRead ReadConfigValues(std::string_view text, ConfigValues& values) {
     values.unitsKnown = GetConfigValue(text, keys::kUnitsFound);
     values.centralArchive = GetConfigValue(text, keys::kArchive);
     values.store = GetConfigValue(text, keys::kStore);
+    values.timeZone = GetConfigValue(text, keys::kTimeZone);
     // Each required key in file order; the first that cannot be read is named.
     const auto required = [](std::string_view key, bool read) {
         return read ? ConfigRead{} : ConfigRead{false, std::string(key.substr(0, key.size() - 1))};
@@ -107,12 +108,14 @@ std::string LastDumpKey(char letter) {
     return std::string("LAST_DUMP_TIME_") + upper + "=";
 }
 
+std::optional<ResolvedLocalTime> ReadLastDumpHour(std::string_view value) {
+    return ResolveLocalTime(FieldAt(value, 1, 4), FieldAt(value, 6, 7), FieldAt(value, 9, 10),
+                            FieldAt(value, 12, 13), 0, 0);
+}
+
 CalTime ReadLastDumpTime(std::string_view value) {
-    CalTime time = 0;
-    if (!MakeLocalTime(FieldAt(value, 1, 4), FieldAt(value, 6, 7), FieldAt(value, 9, 10),
-                       FieldAt(value, 12, 13), 0, 0, time))
-        return 0;
-    return time;
+    const std::optional<ResolvedLocalTime> time = ReadLastDumpHour(value);
+    return time ? time->instant : 0;
 }
 
 } // namespace valdex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/local_time.h"
 #include "unit_letters.h"
 
 #include <array>
@@ -31,6 +32,8 @@ struct ConfigValues {
     // Optional, empty when absent: the central archive's URI and the store's name.
     std::string centralArchive;
     std::string store;
+    // Optional, empty when absent: the store's IANA time-zone name.
+    std::string timeZone;
 };
 
 // Whether the settings could be read, and if not, the first required key (without its '=')
@@ -52,14 +55,17 @@ bool ReadStoreHour(std::string_view text, std::string_view key, CalTime& time);
 std::string LastDumpKey(char letter);
 
 // A last-dump value "YYYY:MM:DD:HH" read by fixed character positions; zero when the fields do
-// not form a local time from 1970 on.
+// not form a local time from 1970 on. An hour that a daylight-saving change repeats is its first
+// occurrence; one the change skips is read with the offset in force before it.
 CalTime ReadLastDumpTime(std::string_view value);
+// The same, with the UTC offset the hour was read at.
+std::optional<ResolvedLocalTime> ReadLastDumpHour(std::string_view value);
 
 // Writes the sixteen settings keys into the text, in their fixed order.
 void ApplySettings(std::string& text, const ConfigValues& values);
 
-// Writes each unit's last-dump time, to the hour, then UNITS_FOUND. Units whose entry is zero
-// keep the time they had.
+// Writes each unit's last-dump time, to the hour, then UNITS_FOUND, then each unit's exact
+// last-dump instant (LAST_DUMP_AT_). Units whose entry is zero keep the times they had.
 void ApplyRunRecords(std::string& text, const std::array<CalTime, kUnitSlots>& dumpTimes,
                      std::string_view unitsFound);
 

@@ -1,6 +1,7 @@
 #include "config_keys.h"
 #include "config_text.h"
 #include "config_values.h"
+#include "last_dump.h"
 #include "platform/local_time.h"
 
 namespace valdex {
@@ -48,6 +49,12 @@ void ApplyRunRecords(std::string& text, const std::array<CalTime, kUnitSlots>& d
         SetConfigValue(text, FormatLocalTime(dumpTimes[unit], "%Y:%m:%d:%H"), LastDumpKey(letter));
     }
     SetConfigValue(text, unitsFound, keys::kUnitsFound);
+    for (std::size_t unit = 0; unit < dumpTimes.size(); ++unit) {
+        if (dumpTimes[unit] == 0)
+            continue;
+        const char letter = static_cast<char>(kFirstUnit + unit);
+        SetConfigValue(text, FormatInstant(dumpTimes[unit]), LastDumpAtKey(letter));
+    }
 }
 
 } // namespace valdex

@@ -191,8 +191,8 @@ TEST_F(ArchiveHealthTest, UnitsWithHoursOnlyAreListedInLetterOrder) {
     save(run(LocalTime(2024, 2, 2, 6, 0)), Outcome('m', "no answer"));
     {
         PlainDb db("counts.sqlite");
-        db.exec("INSERT INTO hours(unit, date, hour, count, zero_filled, merged, gap_filled)"
-                " VALUES('c', '2020-01-01', 9, 1, 0, 0, 0)");
+        db.exec("INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled,"
+                " merged, gap_filled) VALUES('c', 1577869200, '2020-01-01', 9, 0, 1, 0, 0, 0)");
     }
     const std::vector<UnitHealth> expected{
         {'c', "", false, 0, 0, 0, 0, 0},

@@ -3,6 +3,7 @@
 #include "archive/count_archive.h"
 #include "plain_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utc_hours.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ UnitCollection OneHourOfUnit(char unit, int count) {
     return collection;
 }
 
-TEST(ArchiveSchemaTest, FreshFileGetsVersionOneInWalModeWithAllTables) {
+TEST(ArchiveSchemaTest, FreshFileGetsVersionTwoInWalModeWithAllTables) {
     ScopedWorkDir dir;
     {
         CountArchive archive;
@@ -33,9 +34,10 @@ TEST(ArchiveSchemaTest, FreshFileGetsVersionOneInWalModeWithAllTables) {
         ASSERT_TRUE(result.ok) << result.reason;
     }
     PlainDb db("counts.sqlite");
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
     EXPECT_EQ(db.scalar("PRAGMA journal_mode").toString(), "wal");
-    for (const char* name : {"runs", "run_units", "dumps", "hours", "hours_by_date"}) {
+    for (const char* name : {"runs", "run_units", "dumps", "hours", "hours_by_date",
+                             "hours_by_start", "hours_unsent"}) {
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = ?", {name}).toInt(), 1)
             << name;
     }
@@ -56,12 +58,12 @@ TEST(ArchiveSchemaTest, ReopeningKeepsRowsAndVersion) {
     ASSERT_TRUE(reopened.ok) << reopened.reason;
     std::vector<ArchivedHour> hours;
     ASSERT_TRUE(archive.readHours('c', "2024-01-01", "2024-12-31", hours).ok);
-    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
+    EXPECT_EQ(hours, test::Utc(std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
     std::int64_t secondRun = 0;
     ASSERT_TRUE(archive.beginRun(0, secondRun).ok);
     EXPECT_GT(secondRun, firstRun);
     PlainDb db("counts.sqlite");
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 1);
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
 }
 
 // A file the archive must refuse, how to make it, and words the reason must contain.
@@ -149,7 +151,7 @@ TEST(ArchiveReaderTest, ReadsWhatAWriterSavedAndCannotWrite) {
     ASSERT_TRUE(opened.ok) << opened.reason;
     std::vector<ArchivedHour> hours;
     ASSERT_TRUE(reader.readHours('c', "2024-01-11", "2024-01-11", hours).ok);
-    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
+    EXPECT_EQ(hours, test::Utc(std::vector<ArchivedHour>{{"2024-01-11", 8, 42, {}, false, 'c'}}));
     std::int64_t readerRun = 0;
     EXPECT_FALSE(reader.beginRun(0, readerRun).ok);
 }
@@ -166,9 +168,9 @@ TEST(ArchiveReaderTest, RefusesWhatItCannotReadAndCreatesNothing) {
         {"newer schema",
          [] {
              PlainDb db("counts.sqlite");
-             db.exec("PRAGMA user_version = 2");
+             db.exec("PRAGMA user_version = 3");
          },
-         "schema version 2 is not"},
+         "schema version 3 is not"},
         {"garbage bytes", [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
          "not a database"},
     };

@@ -3,6 +3,7 @@
 #include "archive/count_archive.h"
 #include "plain_db.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utc_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +56,14 @@ class ArchiveReadTest : public ::testing::Test {
     CountArchive archive;
 };
 
-const ArchivedHour kA1{"2024-01-10", 23, 2, {}, false, 'a'};
-const ArchivedHour kA2{"2024-01-11", 4, 3, {}, false, 'a'};
-const ArchivedHour kA3{"2024-01-11", 5, 1, kZeroFilled, false, 'a'};
-const ArchivedHour kB1{"2024-01-11", 4, 100, kGapFilled, true, 'b'};
-const ArchivedHour kB2{"2024-01-12", 0, 50, {}, true, 'b'};
-const ArchivedHour kC1{"2023-12-31", 23, 5, {}, false, 'c'};
-const ArchivedHour kC2{"2024-01-11", 0, 7, kMerged, false, 'c'};
-const ArchivedHour kC3{"2024-01-11", 1, 8, {}, false, 'c'};
+const ArchivedHour kA1 = test::Utc(ArchivedHour{"2024-01-10", 23, 2, {}, false, 'a'});
+const ArchivedHour kA2 = test::Utc(ArchivedHour{"2024-01-11", 4, 3, {}, false, 'a'});
+const ArchivedHour kA3 = test::Utc(ArchivedHour{"2024-01-11", 5, 1, kZeroFilled, false, 'a'});
+const ArchivedHour kB1 = test::Utc(ArchivedHour{"2024-01-11", 4, 100, kGapFilled, true, 'b'});
+const ArchivedHour kB2 = test::Utc(ArchivedHour{"2024-01-12", 0, 50, {}, true, 'b'});
+const ArchivedHour kC1 = test::Utc(ArchivedHour{"2023-12-31", 23, 5, {}, false, 'c'});
+const ArchivedHour kC2 = test::Utc(ArchivedHour{"2024-01-11", 0, 7, kMerged, false, 'c'});
+const ArchivedHour kC3 = test::Utc(ArchivedHour{"2024-01-11", 1, 8, {}, false, 'c'});
 
 TEST_F(ArchiveReadTest, ForEachHourVisitsTheFilteredHoursByUnitDateAndHour) {
     struct Case {

@@ -4,6 +4,7 @@
 #include "plain_db.h"
 #include "platform/local_time.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utc_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +72,10 @@ TEST_F(ArchiveHoursTest, LaterRunReplacesOverlappingHoursAndMakesThemUnsent) {
     ASSERT_TRUE(saved.ok) << saved.reason;
 
     EXPECT_EQ(hoursOf('d'),
-              (std::vector<ArchivedHour>{{"2024-01-11", 5, 11, kZeroFilled, true, 'd'},
-                                         {"2024-01-11", 6, 12, {}, true, 'd'},
-                                         {"2024-01-11", 7, 23, kGapFilled, false, 'd'},
-                                         {"2024-01-11", 8, 24, kMerged, false, 'd'}}));
+              test::Utc(std::vector<ArchivedHour>{{"2024-01-11", 5, 11, kZeroFilled, true, 'd'},
+                                                  {"2024-01-11", 6, 12, {}, true, 'd'},
+                                                  {"2024-01-11", 7, 23, kGapFilled, false, 'd'},
+                                                  {"2024-01-11", 8, 24, kMerged, false, 'd'}}));
     std::int64_t unsent = 0;
     ASSERT_TRUE(archive.unsentCount(unsent).ok);
     EXPECT_EQ(unsent, 2);
@@ -93,8 +94,8 @@ TEST_F(ArchiveHoursTest, ReadsOneUnitWithinTheDateRangeOnly) {
 
     std::vector<ArchivedHour> hours;
     ASSERT_TRUE(archive.readHours('a', "2024-01-11", "2024-01-12", hours).ok);
-    EXPECT_EQ(hours, (std::vector<ArchivedHour>{{"2024-01-11", 23, 2, {}, false, 'a'},
-                                                {"2024-01-12", 0, 3, {}, false, 'a'}}));
+    EXPECT_EQ(hours, test::Utc(std::vector<ArchivedHour>{{"2024-01-11", 23, 2, {}, false, 'a'},
+                                                         {"2024-01-12", 0, 3, {}, false, 'a'}}));
 }
 
 TEST_F(ArchiveHoursTest, DatesFollowTheLabelYearAcrossTheYearEnd) {
@@ -200,7 +201,8 @@ TEST_F(ArchiveFailedSaveTest, KeepsNothingOfTheFailedSave) {
         EXPECT_EQ(saved.reason.rfind("counts.sqlite: ", 0), 0u) << saved.reason;
         EXPECT_NE(saved.reason.find(c.reasonWords), std::string::npos) << saved.reason;
 
-        EXPECT_EQ(hoursOf('a'), (std::vector<ArchivedHour>{{"2023-01-11", 1, 5, {}, false, 'a'}}));
+        EXPECT_EQ(hoursOf('a'),
+                  test::Utc(std::vector<ArchivedHour>{{"2023-01-11", 1, 5, {}, false, 'a'}}));
         EXPECT_TRUE(hoursOf('q').empty());
         PlainDb db("counts.sqlite");
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 1);

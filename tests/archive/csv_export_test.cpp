@@ -56,10 +56,10 @@ class CsvExportTest : public ::testing::Test {
 };
 
 const char* const kWholeArchive =
-    "store,unit,date,hour,count,flags\r\n"
-    "\"Shop \"\"North\"\", 2\",a,2024-01-12,0,1042,merged\r\n"
-    "\"Shop \"\"North\"\", 2\",b,2024-01-11,7,12,\r\n"
-    "\"Shop \"\"North\"\", 2\",b,2024-01-11,8,0,zero-filled gap-filled\r\n";
+    "store,unit,date,hour,count,flags,start\r\n"
+    "\"Shop \"\"North\"\", 2\",a,2024-01-12,0,1042,merged,2024-01-12T00:00+00:00\r\n"
+    "\"Shop \"\"North\"\", 2\",b,2024-01-11,7,12,,2024-01-11T07:00+00:00\r\n"
+    "\"Shop \"\"North\"\", 2\",b,2024-01-11,8,0,zero-filled gap-filled,2024-01-11T08:00+00:00\r\n";
 
 TEST_F(CsvExportTest, WritesTheWholeArchiveByteForByteOverAnOldFile) {
     WriteTextFile("out.csv", "old export\r\n");
@@ -77,9 +77,10 @@ TEST_F(CsvExportTest, WritesOnlyTheFilteredHours) {
     ASSERT_TRUE(
         ExportCsv(archive, HourFilter{"2024-01-11", "2024-01-11", 'b'}, "s", "out.csv", report).ok);
     EXPECT_EQ(report.rows, 2);
-    EXPECT_EQ(ReadTextFile("out.csv"), "store,unit,date,hour,count,flags\r\n"
-                                       "s,b,2024-01-11,7,12,\r\n"
-                                       "s,b,2024-01-11,8,0,zero-filled gap-filled\r\n");
+    EXPECT_EQ(ReadTextFile("out.csv"),
+              "store,unit,date,hour,count,flags,start\r\n"
+              "s,b,2024-01-11,7,12,,2024-01-11T07:00+00:00\r\n"
+              "s,b,2024-01-11,8,0,zero-filled gap-filled,2024-01-11T08:00+00:00\r\n");
 }
 
 // A year of one unit under a long store name is several of the pieces the export writes at a
@@ -106,10 +107,12 @@ TEST_F(CsvExportTest, LongExportArrivesWholeAndInOrder) {
     for (const WrittenHour& hour : year.hours) {
         const std::optional<LabelDate> date = LabelToDate(hour.day, hour.hour, year.today);
         ASSERT_TRUE(date);
-        char line[96];
+        char line[128];
         std::snprintf(line, sizeof line,
-                      "\"Northgate Shopping Centre, main entrance\",k,%04d-%02d-%02d,%d,%d,\r\n",
-                      date->year, date->month, date->day, hour.hour, hour.count);
+                      "\"Northgate Shopping Centre, main entrance\",k,%04d-%02d-%02d,%d,%d,,"
+                      "%04d-%02d-%02dT%02d:00+00:00\r\n",
+                      date->year, date->month, date->day, hour.hour, hour.count, date->year,
+                      date->month, date->day, hour.hour);
         expected += line;
     }
     EXPECT_TRUE(ReadTextFile("out.csv") == expected);

@@ -55,10 +55,33 @@ TEST(CsvRowTest, OneHourIsOneCrlfLineWithTheStoreFieldAsGiven) {
     std::string store;
     AppendCsvField("North, 2", store);
     std::string out;
-    AppendHourRow(store, ArchivedHour{"2024-01-11", 0, 1042, {true, true, false}, true, 'c'}, out);
-    AppendHourRow(store, ArchivedHour{"2024-01-11", 23, 0, {}, false, 'p'}, out);
-    EXPECT_EQ(out, "\"North, 2\",c,2024-01-11,0,1042,zero-filled merged\r\n"
-                   "\"North, 2\",p,2024-01-11,23,0,\r\n");
+    // 2024-01-11 00:00 and 23:00 in Berlin, at +01:00.
+    AppendHourRow(
+        store, ArchivedHour{"2024-01-11", 0, 1042, {true, true, false}, true, 'c', 1704927600, 60},
+        out);
+    AppendHourRow(store, ArchivedHour{"2024-01-11", 23, 0, {}, false, 'p', 1705010400, 60}, out);
+    EXPECT_EQ(out, "\"North, 2\",c,2024-01-11,0,1042,zero-filled merged,2024-01-11T00:00+01:00\r\n"
+                   "\"North, 2\",p,2024-01-11,23,0,,2024-01-11T23:00+01:00\r\n");
+}
+
+TEST(CsvRowTest, StartTellsTheRepeatedHourApartAndKeepsHalfHourOffsets) {
+    struct Case {
+        CalTime start;
+        int offsetMinutes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1792886400, 120, "2026-10-25T02:00+02:00"}, // Berlin, the first 02:00
+        {1792890000, 60, "2026-10-25T02:00+01:00"},  // and the second
+        {1767225600 + 16200, 330, "2026-01-01T10:00+05:30"},
+        {1792886400, -150, "2026-10-24T21:30-02:30"},       // St. John's
+        {1775313900 + 1800, 630, "2026-04-05T01:45+10:30"}, // Lord Howe's second 01:45
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        AppendLocalStart(c.start, c.offsetMinutes, out);
+        EXPECT_EQ(out, c.text);
+    }
 }
 
 } // namespace

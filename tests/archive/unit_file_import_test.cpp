@@ -4,6 +4,7 @@
 #include "plain_db.h"
 #include "platform/local_time.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utc_hours.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -72,8 +73,9 @@ TEST_F(UnitFileImportTest, DatesEachFileFromItsTimeAndLeavesOutTheFilesItCannotR
     EXPECT_EQ(report.problems[2].rfind("f.txt: cannot read", 0), 0u) << report.problems[2];
     EXPECT_EQ(report.problems[3].rfind("g.txt: is larger than", 0), 0u) << report.problems[3];
 
-    EXPECT_EQ(hoursOf('a'), (std::vector<ArchivedHour>{{"2023-10-28", 23, 5, {}, false, 'a'},
-                                                       {"2024-02-10", 10, 12, {}, false, 'a'}}));
+    EXPECT_EQ(hoursOf('a'),
+              test::Utc(std::vector<ArchivedHour>{{"2023-10-28", 23, 5, {}, false, 'a'},
+                                                  {"2024-02-10", 10, 12, {}, false, 'a'}}));
     for (const char leftOut : {'b', 'c', 'd', 'e', 'g'})
         EXPECT_TRUE(hoursOf(leftOut).empty()) << leftOut;
 
@@ -105,9 +107,10 @@ TEST_F(UnitFileImportTest, SecondImportReplacesTheHoursInsteadOfAddingThem) {
 
     EXPECT_EQ(report.files, 1);
     EXPECT_EQ(report.hours, 2);
-    EXPECT_EQ(hoursOf('a'), (std::vector<ArchivedHour>{{"2024-02-10", 10, 12, {}, true, 'a'},
-                                                       {"2024-02-10", 11, 23, {}, false, 'a'},
-                                                       {"2024-02-10", 12, 24, {}, false, 'a'}}));
+    EXPECT_EQ(hoursOf('a'),
+              test::Utc(std::vector<ArchivedHour>{{"2024-02-10", 10, 12, {}, true, 'a'},
+                                                  {"2024-02-10", 11, 23, {}, false, 'a'},
+                                                  {"2024-02-10", 12, 24, {}, false, 'a'}}));
     PlainDb db("counts.sqlite");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM runs").toInt(), 2);
 }

@@ -4,6 +4,7 @@
 #include "plain_db.h"
 #include "saved_run.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/utc_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,10 @@ TEST_F(UnsentHoursTest, ReadsUnsentHoursByUnitDateAndHourWithTheirRunUpToTheLimi
     const std::int64_t second = save('a', {{10, 5, 1, kGapFilled}, {10, 6, 2, {}}});
     PlainDb("counts.sqlite").exec("UPDATE hours SET sent = 1 WHERE unit = 'a' AND hour = 5");
 
-    EXPECT_EQ(unsent(), (std::vector<UnsentHour>{{'a', "2024-01-11", 6, 2, {}, second},
-                                                 {'c', "2024-01-11", 23, 3, kMerged, first},
-                                                 {'c', "2024-01-12", 0, 4, {}, first}}));
+    EXPECT_EQ(unsent(), (std::vector<UnsentHour>{
+                            test::Utc(UnsentHour{'a', "2024-01-11", 6, 2, {}, second}),
+                            test::Utc(UnsentHour{'c', "2024-01-11", 23, 3, kMerged, first}),
+                            test::Utc(UnsentHour{'c', "2024-01-12", 0, 4, {}, first})}));
     EXPECT_EQ(unsent(2).size(), 2u);
     EXPECT_TRUE(unsent(0).empty());
 }
@@ -60,7 +62,8 @@ TEST_F(UnsentHoursTest, MarksTheHoursReadAsSent) {
     const ArchiveResult marked = archive.markSent(first);
     ASSERT_TRUE(marked.ok) << marked.reason;
 
-    EXPECT_EQ(unsent(), (std::vector<UnsentHour>{{'b', "2024-01-11", 5, 7, {}, runB}}));
+    EXPECT_EQ(unsent(),
+              (std::vector<UnsentHour>{test::Utc(UnsentHour{'b', "2024-01-11", 5, 7, {}, runB})}));
 }
 
 TEST_F(UnsentHoursTest, AnHourSavedAgainAfterItWasReadStaysUnsent) {
@@ -83,8 +86,8 @@ TEST_F(UnsentHoursTest, AnHourSavedAgainAfterItWasReadStaysUnsent) {
         const ArchiveResult marked = archive.markSent(read);
         ASSERT_TRUE(marked.ok) << marked.reason;
 
-        EXPECT_EQ(unsent(), (std::vector<UnsentHour>{
-                                {'a', "2024-01-11", 5, c.again.count, c.again.marks, again}}));
+        EXPECT_EQ(unsent(), (std::vector<UnsentHour>{test::Utc(UnsentHour{
+                                'a', "2024-01-11", 5, c.again.count, c.again.marks, again})}));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "collector_fixture.h"
 #include "tests/archive/plain_db.h"
 #include "tests/counts/dump_text.h"
+#include "tests/support/utc_hours.h"
 
 #include <vector>
 
@@ -25,7 +26,7 @@ std::vector<ArchivedHour> ArchivedHours(char unit) {
 }
 
 ArchivedHour Counted(char unit, const char* date, int hour, int count) {
-    return ArchivedHour{date, hour, count, {}, false, unit};
+    return test::Utc(ArchivedHour{date, hour, count, {}, false, unit});
 }
 
 class ArchiveStepsTest : public CollectorTest {

@@ -164,11 +164,14 @@ TEST_P(RunRecordsTest, ExitRewritesTheSavedUnitsAndTheUnitsFound) {
 const std::string kAfterUnitsAAndC =
     Replaced(Replaced(Replaced(kShippedFile, "UNITS_FOUND=abd", "UNITS_FOUND=ac"),
                       "LAST_DUMP_TIME_A=2004:05:12:17", "LAST_DUMP_TIME_A=2005:01:01:17"),
-             "#END", "LAST_DUMP_TIME_C=2005:01:01:17\r\n#END");
+             "#END",
+             "LAST_DUMP_TIME_C=2005:01:01:17\r\nLAST_DUMP_AT_A=2005-01-01T17:59:00+00:00\r\n"
+             "LAST_DUMP_AT_C=2005-01-01T17:59:00+00:00\r\n#END");
 
 const std::string kAfterUnitASavedAndBNot =
-    Replaced(Replaced(kShippedFile, "UNITS_FOUND=abd", "UNITS_FOUND=ab"),
-             "LAST_DUMP_TIME_A=2004:05:12:17", "LAST_DUMP_TIME_A=2005:01:01:17");
+    Replaced(Replaced(Replaced(kShippedFile, "UNITS_FOUND=abd", "UNITS_FOUND=ab"),
+                      "LAST_DUMP_TIME_A=2004:05:12:17", "LAST_DUMP_TIME_A=2005:01:01:17"),
+             "#END", "LAST_DUMP_AT_A=2005-01-01T17:59:00+00:00\r\n#END");
 
 INSTANTIATE_TEST_SUITE_P(Rows, RunRecordsTest,
                          ::testing::Values(RunRow{"NoUnitFound", {}, kShippedFile},

@@ -181,9 +181,11 @@ TEST_F(ExitTest, WritesTheErrorFileAndTheRunRecords) {
     exitRun();
 
     EXPECT_EQ(ReadTextFile("error.txt"), "c: NO ANSWER\r\n");
-    EXPECT_EQ(ReadTextFile("valdex4.ini"), ConfigFileText({{"UNITS_FOUND", "ac"},
-                                                           {"BOX_VER", "1"},
-                                                           {"LAST_DUMP_TIME_A", "2006:03:01:12"}}));
+    EXPECT_EQ(ReadTextFile("valdex4.ini"),
+              ConfigFileText({{"UNITS_FOUND", "ac"},
+                              {"BOX_VER", "1"},
+                              {"LAST_DUMP_TIME_A", "2006:03:01:12"},
+                              {"LAST_DUMP_AT_A", "2006-03-01T12:00:00+00:00"}}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "config/config_values.h"
 #include "tests/support/calendar.h"
+#include "tests/support/time_zone_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,18 @@ TEST(ReadConfigValuesTest, OptionalKeysMissingGiveEmptyTextAndZero) {
     EXPECT_EQ(values.timeoutMs, 0);
     EXPECT_EQ(values.centralArchive, "");
     EXPECT_EQ(values.store, "");
+    EXPECT_EQ(values.timeZone, "");
 }
 
 TEST(ReadConfigValuesTest, CentralArchiveAndStoreAreReadAsTheyStand) {
     ConfigValues values;
     const std::string text =
         WithLine("#END\r\n", "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
-                             "STORE=Shop 12, North\r\n#END\r\n");
+                             "STORE=Shop 12, North\r\nTIME_ZONE=Europe/Berlin\r\n#END\r\n");
     ASSERT_TRUE(valdex::ReadConfigValues(text, values).ok);
     EXPECT_EQ(values.centralArchive, "postgresql://central.example/counts?sslmode=require");
     EXPECT_EQ(values.store, "Shop 12, North");
+    EXPECT_EQ(values.timeZone, "Europe/Berlin");
 }
 
 struct StoreHourRow {
@@ -205,33 +208,37 @@ ConfigValues ChangedSettings() {
     // Values the writers must not put into the file: the file's own stay as they stand.
     values.centralArchive = "postgresql://elsewhere/other";
     values.store = "other";
+    values.timeZone = "Asia/Kolkata";
     return values;
 }
 
 TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
-    std::string text = "; shop 12\n"
-                       "PORT=COM1\n"
-                       "BAUD=9600\r\nDATA_BITS=8\r\nPARITY=0\r\nSTOP_BITS=0\r\nHANDSHAKING=0\r\n"
-                       "TIMEOUT=200\r\nUNITS_FOUND=abd\r\n"
-                       "STORE_HOUR_START=08:00\r\nSTORE_HOUR_END=21:00\r\n"
-                       "LOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\nLOG_ALL=1\r\n"
-                       "DEBUG_MODE=0\r\nBOX_VER=2\r\nAUTO_EXIT=1\r\nAUTO_EXIT_INT=30\r\n"
-                       "\r\n"
-                       "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
-                       "STORE=Shop 12\r\n"
-                       "LAST_DUMP_TIME_A=2004:05:12:17\r\n#END\r\n";
+    std::string text =
+        "; shop 12\n"
+        "PORT=COM1\n"
+        "BAUD=9600\r\nDATA_BITS=8\r\nPARITY=0\r\nSTOP_BITS=0\r\nHANDSHAKING=0\r\n"
+        "TIMEOUT=200\r\nUNITS_FOUND=abd\r\n"
+        "STORE_HOUR_START=08:00\r\nSTORE_HOUR_END=21:00\r\n"
+        "LOG_NON_STORE_HOUR_ENTRANCE=0\r\nLOG_ERROR=1\r\nLOG_ALL=1\r\n"
+        "DEBUG_MODE=0\r\nBOX_VER=2\r\nAUTO_EXIT=1\r\nAUTO_EXIT_INT=30\r\n"
+        "\r\n"
+        "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
+        "STORE=Shop 12\r\nTIME_ZONE=Europe/Berlin\r\n"
+        "LAST_DUMP_TIME_A=2004:05:12:17\r\nLAST_DUMP_AT_A=2004-05-12T17:05:00+02:00\r\n#END\r\n";
     valdex::ApplySettings(text, ChangedSettings());
-    EXPECT_EQ(text, "; shop 12\n"
-                    "PORT=COM3\n"
-                    "BAUD=19200\r\nDATA_BITS=7\r\nPARITY=2\r\nSTOP_BITS=2\r\nHANDSHAKING=1\r\n"
-                    "TIMEOUT=500\r\nUNITS_FOUND=abd\r\n"
-                    "STORE_HOUR_START=08:05\r\nSTORE_HOUR_END=22:30\r\n"
-                    "LOG_NON_STORE_HOUR_ENTRANCE=1\r\nLOG_ERROR=0\r\nLOG_ALL=0\r\n"
-                    "DEBUG_MODE=1\r\nBOX_VER=1\r\nAUTO_EXIT=0\r\nAUTO_EXIT_INT=45\r\n"
-                    "\r\n"
-                    "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
-                    "STORE=Shop 12\r\n"
-                    "LAST_DUMP_TIME_A=2004:05:12:17\r\n#END\r\n");
+    EXPECT_EQ(
+        text,
+        "; shop 12\n"
+        "PORT=COM3\n"
+        "BAUD=19200\r\nDATA_BITS=7\r\nPARITY=2\r\nSTOP_BITS=2\r\nHANDSHAKING=1\r\n"
+        "TIMEOUT=500\r\nUNITS_FOUND=abd\r\n"
+        "STORE_HOUR_START=08:05\r\nSTORE_HOUR_END=22:30\r\n"
+        "LOG_NON_STORE_HOUR_ENTRANCE=1\r\nLOG_ERROR=0\r\nLOG_ALL=0\r\n"
+        "DEBUG_MODE=1\r\nBOX_VER=1\r\nAUTO_EXIT=0\r\nAUTO_EXIT_INT=45\r\n"
+        "\r\n"
+        "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
+        "STORE=Shop 12\r\nTIME_ZONE=Europe/Berlin\r\n"
+        "LAST_DUMP_TIME_A=2004:05:12:17\r\nLAST_DUMP_AT_A=2004-05-12T17:05:00+02:00\r\n#END\r\n");
 }
 
 TEST(ApplySettingsTest, MissingKeyGoesAboveTheEndMarkOrNowhere) {
@@ -248,6 +255,7 @@ TEST(ApplySettingsTest, MissingKeyGoesAboveTheEndMarkOrNowhere) {
 }
 
 TEST(ApplyRunRecordsTest, WritesStampedUnitsToTheHourInLetterOrderThenTheUnitsFound) {
+    const valdex::test::TimeZoneScope zone("Europe/Berlin");
     std::string text = "STORE=Shop 12\r\nUNITS_FOUND=abd\r\n"
                        "LAST_DUMP_TIME_A=2004:05:12:17\r\n"
                        "LAST_DUMP_TIME_B=2004:05:12:17\r\n"
@@ -262,6 +270,9 @@ TEST(ApplyRunRecordsTest, WritesStampedUnitsToTheHourInLetterOrderThenTheUnitsFo
                     "LAST_DUMP_TIME_B=2004:05:12:17\r\n"
                     "LAST_DUMP_TIME_C=2005:01:01:09\r\n"
                     "LAST_DUMP_TIME_P=2005:01:02:00\r\n"
+                    "LAST_DUMP_AT_A=2005-01-01T17:59:00+01:00\r\n"
+                    "LAST_DUMP_AT_C=2005-01-01T09:30:00+01:00\r\n"
+                    "LAST_DUMP_AT_P=2005-01-02T00:01:00+01:00\r\n"
                     "#END\r\n");
 }
 
