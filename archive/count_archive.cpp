@@ -188,6 +188,12 @@ ArchiveResult CountArchive::checkVersion() {
     if (!Run(query, "PRAGMA user_version") || !query.next())
         return failure("cannot read the schema version: " + ErrorText(query.lastError()));
     const int version = query.value(0).toInt();
+    if (version > 0 && version < kSchemaVersion)
+        return failure("schema version " + std::to_string(version) +
+                       " is older than the one this program reads (" +
+                       std::to_string(kSchemaVersion) +
+                       "); the next collection or `valdex4 --export-csv -` in this folder brings "
+                       "it up to date");
     if (version != kSchemaVersion)
         return failure("schema version " + std::to_string(version) +
                        " is not the one this program reads (" + std::to_string(kSchemaVersion) +
