@@ -1,6 +1,7 @@
 #include "day_view.h"
 
 #include "chart_style.h"
+#include "reports/local_day_hours.h"
 #include "reports/period_series.h"
 #include "reports/report_csv.h"
 #include "unit_choice.h"
@@ -19,20 +20,40 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <utility>
 
 namespace valdex {
 namespace {
 
-// The bars sit on hours 0 to 23; each spans half an hour either side.
+// The bars sit on 0, 1, 2, ... in time order; each spans half a place either side.
 constexpr double kHalf = 0.5;
+// Every third bar is labelled, which leaves room for a label with its offset.
+constexpr std::size_t kLabelEvery = 3;
 
-QCategoryAxis* HourAxis() {
+QCategoryAxis* HourAxis(const DaySeries& series) {
     auto* axis = new QCategoryAxis;
-    axis->setRange(-kHalf, 23 + kHalf);
+    axis->setRange(-kHalf, static_cast<qreal>(series.hours.size()) - kHalf);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    for (int hour = 0; hour < 24; hour += 3)
-        axis->append(QStringLiteral("%1:00").arg(hour, 2, 10, QChar('0')), hour);
+    for (std::size_t index = 0; index < series.hours.size(); index += kLabelEvery)
+        axis->append(QString::fromStdString(series.hours[index].label), static_cast<qreal>(index));
     return axis;
+}
+
+// From before the first store hour's bar to after the last one's; empty before the first bar
+// when the day has none.
+std::pair<qreal, qreal> StoreHoursSpan(const DaySeries& series) {
+    qreal opens = -kHalf;
+    qreal closes = -kHalf;
+    bool found = false;
+    for (std::size_t index = 0; index < series.hours.size(); ++index) {
+        if (!series.hours[index].storeHour)
+            continue;
+        if (!found)
+            opens = static_cast<qreal>(index) - kHalf;
+        closes = static_cast<qreal>(index) + kHalf;
+        found = true;
+    }
+    return {opens, closes};
 }
 
 long long DayTotal(const DaySeries& series) {
@@ -101,7 +122,8 @@ void DayView::reload() {
     }
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
-    m_series = DayBars(rows, m_shownUnit, m_context.storeHourStart, m_context.storeHourEnd);
+    m_series = DayBars(rows, LocalHoursOfDate(m_shownDate), m_shownUnit, m_context.storeHourStart,
+                       m_context.storeHourEnd);
     draw();
 }
 
@@ -116,12 +138,13 @@ void DayView::draw() {
     marks->setMarkerSize(9);
     marks->setColor(FilledColor());
     long long highest = 0;
-    for (const HourBar& bar : m_series.hours) {
+    for (std::size_t index = 0; index < m_series.hours.size(); ++index) {
+        const HourBar& bar = m_series.hours[index];
         const auto count = static_cast<qreal>(bar.count);
         counted->append(bar.filled ? 0 : count);
         filled->append(bar.filled ? count : 0);
         if (bar.filled)
-            marks->append(bar.hour, count);
+            marks->append(static_cast<qreal>(index), count);
         highest = std::max(highest, bar.count);
     }
     auto* bars = new QStackedBarSeries;
@@ -139,8 +162,7 @@ void DayView::draw() {
     const qreal top = yAxis->max();
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
-    const qreal opens = m_context.storeHourStart - kHalf;
-    const qreal closes = m_context.storeHourEnd - kHalf;
+    const auto [opens, closes] = StoreHoursSpan(m_series);
     *upper << QPointF(opens, top) << QPointF(closes, top);
     *lower << QPointF(opens, 0) << QPointF(closes, 0);
     auto* store = new QAreaSeries(upper, lower);
@@ -161,16 +183,16 @@ void DayView::draw() {
     chart->addSeries(store);
     chart->addSeries(bars);
     chart->addSeries(marks);
-    ShowChart(*m_view, chart, HourAxis(), yAxis);
+    ShowChart(*m_view, chart, HourAxis(m_series), yAxis);
     // The marks stand for the filled bars, which have their legend entry already.
     for (QLegendMarker* marker : chart->legend()->markers(marks))
         marker->setVisible(false);
 }
 
-QString DayView::tipFor(int hour) const {
-    if (hour < 0 || hour >= static_cast<int>(m_series.hours.size()))
+QString DayView::tipFor(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_series.hours.size()))
         return {};
-    return QString::fromStdString(HourTip(m_series.hours[static_cast<std::size_t>(hour)]));
+    return QString::fromStdString(HourTip(m_series.hours[static_cast<std::size_t>(index)]));
 }
 
 std::string DayView::csv() const {

@@ -12,8 +12,9 @@
 
 namespace valdex {
 
-// The hours of one date as bars, for one door or all doors summed, with the store hours shaded
-// and the hours the correction filled or merged in a colour and a mark of their own.
+// The hours of one date as bars in time order, for one door or all doors summed, with the store
+// hours shaded and the hours the correction filled or merged in a colour and a mark of their own.
+// A day of a clock change has 23 or 25 bars; the axis labels are the bars'.
 class DayView final : public ReportView {
     Q_OBJECT
 
@@ -29,8 +30,8 @@ class DayView final : public ReportView {
     void showDay(const std::string& date, char unit);
     const DaySeries& series() const { return m_series; }
     QChart* chart() const { return m_view->chart(); }
-    // What a hover over the hour's bar shows.
-    QString tipFor(int hour) const;
+    // What a hover over the bar shows; bars count from 0 in time order.
+    QString tipFor(int index) const;
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -1,39 +1,115 @@
 #include "day_series.h"
 
-namespace valdex {
+#include "archive/csv_lines.h"
+#include "platform/civil_time.h"
 
-DaySeries DayBars(const std::vector<ArchivedHour>& dayHours, char unit, int storeHourStart,
-                  int storeHourEnd) {
-    DaySeries series;
-    for (int hour = 0; hour < static_cast<int>(series.hours.size()); ++hour) {
-        HourBar& bar = series.hours[static_cast<std::size_t>(hour)];
-        bar.hour = hour;
-        bar.storeHour = storeHourStart <= hour && hour < storeHourEnd;
+#include <array>
+#include <cstdio>
+#include <map>
+
+namespace valdex {
+namespace {
+
+constexpr CalTime kHourSeconds = 3600;
+
+HourBar BarAt(CalTime start, int hour, int utcOffsetMinutes) {
+    HourBar bar;
+    bar.hour = hour;
+    bar.start = start;
+    bar.utcOffsetMinutes = utcOffsetMinutes;
+    return bar;
+}
+
+// The bar's local start counted in seconds from 1970-01-01 00:00, as if it were UTC.
+CalTime LocalSeconds(const HourBar& bar) {
+    return bar.start + static_cast<CalTime>(bar.utcOffsetMinutes) * 60;
+}
+
+// "+02:00", "-03:30".
+std::string OffsetText(int minutes) {
+    const long long magnitude = minutes < 0 ? -static_cast<long long>(minutes) : minutes;
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%c%02lld:%02lld", minutes < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    return text.data();
+}
+
+std::string WallClockText(int hour, int minute) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%02d:%02d", hour, minute);
+    return text.data();
+}
+
+// Whether one of the bars, each an hour from its start, overlaps the hour from `start`.
+bool OverlapsABar(const std::map<CalTime, HourBar>& bars, CalTime start) {
+    const auto next = bars.lower_bound(start - kHourSeconds + 1);
+    return next != bars.end() && next->first < start + kHourSeconds;
+}
+
+// Labels every bar with its local start, adding the offset where that start repeats.
+void Label(std::vector<HourBar>& bars) {
+    std::map<std::string, int> uses;
+    for (HourBar& bar : bars) {
+        bar.label = WallClockText(bar.hour, ToNaiveFields(LocalSeconds(bar)).minute);
+        ++uses[bar.label];
     }
+    for (HourBar& bar : bars) {
+        if (uses[bar.label] > 1) {
+            bar.label += ' ';
+            bar.label += OffsetText(bar.utcOffsetMinutes);
+        }
+    }
+}
+
+} // namespace
+
+DaySeries DayBars(const std::vector<ArchivedHour>& dayHours,
+                  const std::vector<LocalHourStart>& dateHours, char unit, int storeHourStart,
+                  int storeHourEnd) {
+    std::map<CalTime, HourBar> byStart;
     for (const ArchivedHour& row : dayHours) {
         if (unit != 0 && row.unit != unit)
             continue;
-        if (row.hour < 0 || row.hour >= static_cast<int>(series.hours.size()))
+        if (row.hour < 0 || row.hour > 23)
             continue;
-        HourBar& bar = series.hours[static_cast<std::size_t>(row.hour)];
-        bar.count += row.count;
+        HourBar& bar =
+            byStart.try_emplace(row.start, BarAt(row.start, row.hour, row.utcOffsetMinutes))
+                .first->second;
         bar.archived = true;
+        bar.count += row.count;
         bar.filled = bar.filled || row.marks.zeroFilled || row.marks.merged || row.marks.gapFilled;
     }
+    std::vector<HourBar> empty;
+    for (const LocalHourStart& hour : dateHours) {
+        if (!OverlapsABar(byStart, hour.start))
+            empty.push_back(BarAt(hour.start, hour.hour, hour.utcOffsetMinutes));
+    }
+    for (HourBar& bar : empty)
+        byStart.emplace(bar.start, std::move(bar));
+
+    DaySeries series;
+    series.hours.reserve(byStart.size());
+    for (auto& [start, bar] : byStart) {
+        bar.storeHour = storeHourStart <= bar.hour && bar.hour < storeHourEnd;
+        series.hours.push_back(std::move(bar));
+    }
+    Label(series.hours);
     return series;
 }
 
-// Built by appending: GCC 12 at -O3 takes `"0" + std::to_string(...)` for an overlapping copy
-// (a false -Wrestrict).
 std::string HourTip(const HourBar& bar) {
-    std::string tip(bar.hour < 10 ? "0" : "");
-    tip += std::to_string(bar.hour);
-    tip += ":00  ";
+    std::string tip = bar.label + "  ";
     if (!bar.archived)
         return tip + "nothing archived";
     tip += std::to_string(bar.count);
     tip += bar.filled ? " filled by the correction" : " counted";
     return tip;
+}
+
+std::string LocalStartText(const HourBar& bar) {
+    std::string start;
+    AppendLocalStart(bar.start, bar.utcOffsetMinutes, start);
+    return start;
 }
 
 } // namespace valdex

@@ -39,11 +39,12 @@ const char* WeekdayName(int weekday) {
 }
 
 std::string DayCsv(const std::string& date, char unit, const DaySeries& day) {
-    std::string out = "date,unit,hour,count,kind,store_hour\r\n";
+    std::string out = "date,unit,hour,count,kind,store_hour,label,start\r\n";
     for (const HourBar& bar : day.hours) {
         const char* kind = !bar.archived ? "none" : bar.filled ? "filled" : "counted";
         out += date + "," + UnitText(unit) + "," + std::to_string(bar.hour) + "," +
-               std::to_string(bar.count) + "," + kind + "," + (bar.storeHour ? "1" : "0") + "\r\n";
+               std::to_string(bar.count) + "," + kind + "," + (bar.storeHour ? "1" : "0") + "," +
+               bar.label + "," + LocalStartText(bar) + "\r\n";
     }
     return out;
 }

@@ -12,8 +12,10 @@ namespace valdex {
 // The CSV texts of what each view shows, CRLF line ends, a header line first. A unit of 0 is
 // every unit summed, written "all".
 
-// date,unit,hour,count,kind,store_hour: one line per hour 0 to 23; kind is "counted", "filled"
-// or "none" (nothing archived), store_hour 1 or 0.
+// date,unit,hour,count,kind,store_hour,label,start: one line per bar of the day, in time order;
+// hour is the local hour, kind "counted", "filled" or "none" (nothing archived), store_hour 1 or
+// 0, label the bar's, and start its local start with the offset, "2026-10-25T02:00+02:00", which
+// tells apart the two hours of a repeated local hour.
 std::string DayCsv(const std::string& date, char unit, const DaySeries& day);
 
 // date,weekday,unit,count,archived,week_average[,compared_date,compared_count]: one line per

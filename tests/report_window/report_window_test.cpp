@@ -5,9 +5,11 @@
 #include "report_window/period_view.h"
 #include "report_window/units_view.h"
 #include "reports/report_csv.h"
+#include "tests/support/time_zone_scope.h"
 
 #include <QAreaSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -106,8 +108,119 @@ TEST_F(DayViewTest, DeadSensorDayIsAFlatRowOfCountedZeros) {
     }
 }
 
+// A day of a clock change draws a bar for each of its hours, the axis labelled with every third
+// bar's label and the store hours shaded over the bars of those local hours.
+TEST_F(DayViewTest, ADayOfAClockChangeDrawsABarForEachOfItsHours) {
+    struct Case {
+        const char* date;
+        int bars;
+        QStringList axisLabels;
+        qreal opens;
+        qreal closes;
+    };
+    const Case cases[] = {
+        {"2026-10-25",
+         25,
+         {"00:00", "02:00 +01:00", "05:00", "08:00", "11:00", "14:00", "17:00", "20:00", "23:00"},
+         8.5,
+         21.5},
+        {"2026-03-29",
+         23,
+         {"00:00", "04:00", "07:00", "10:00", "13:00", "16:00", "19:00", "22:00"},
+         6.5,
+         19.5},
+        {"2026-05-06",
+         24,
+         {"00:00", "03:00", "06:00", "09:00", "12:00", "15:00", "18:00", "21:00"},
+         7.5,
+         20.5},
+    };
+    const TimeZoneScope zone("Europe/Berlin");
+    DayView& day = window().dayView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        day.showDay(c.date, 0);
+        QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(day.chart());
+        ASSERT_NE(bars, nullptr);
+        EXPECT_EQ(bars->barSets()[0]->count(), c.bars);
+        EXPECT_EQ(bars->barSets()[1]->count(), c.bars);
+        const QList<QAbstractAxis*> axes = day.chart()->axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        auto* axis = qobject_cast<QCategoryAxis*>(axes.front());
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->min(), -0.5);
+        EXPECT_EQ(axis->max(), c.bars - 0.5);
+        EXPECT_EQ(axis->categoriesLabels(), c.axisLabels);
+        const std::vector<QPointF> upper =
+            PointsOf(SeriesOf<QAreaSeries>(day.chart())->upperSeries());
+        ASSERT_EQ(upper.size(), 2u);
+        EXPECT_EQ(upper[0].x(), c.opens);
+        EXPECT_EQ(upper[1].x(), c.closes);
+    }
+    day.showDay("2026-10-25", 0);
+    EXPECT_EQ(day.tipFor(2).toStdString(), "02:00 +02:00  nothing archived");
+    EXPECT_EQ(day.tipFor(3).toStdString(), "02:00 +01:00  nothing archived");
+    EXPECT_EQ(day.tipFor(25).toStdString(), "");
+}
+
+// Unit a's clock was set in summer time (+02:00) and unit b's in winter time (+01:00), so a's
+// hours labelled 02:00 and 03:00 are the two local 02:00s of 25 October 2026 in Berlin, and b's
+// 02:00 the second of them. All doors sum the rows that started at one instant; the period's
+// total of the day counts every hour once.
+TEST_F(DayViewTest, TheRepeatedHourOfAnAutumnDayIsTwoBarsSummedByInstant) {
+    const TimeZoneScope zone("Europe/Berlin");
+    constexpr int kOctober25 = 297;
+    CountArchive writer;
+    ASSERT_TRUE(writer.open("counts.sqlite").ok);
+    const auto saveInFrame = [&writer](char unit, int frameOffsetSeconds,
+                                       std::vector<WrittenHour> hours) {
+        std::int64_t run = 0;
+        ASSERT_TRUE(writer.beginRun(At(10, 2), run).ok);
+        UnitCollection collection;
+        collection.unit = unit;
+        collection.outcome = "saved";
+        collection.today = Today{2026, kOctober25 + 1};
+        collection.frameOffsetSeconds = frameOffsetSeconds;
+        collection.hours = std::move(hours);
+        const ArchiveResult saved = writer.saveUnit(run, collection);
+        ASSERT_TRUE(saved.ok) << saved.reason;
+    };
+    saveInFrame('a', 7200,
+                {{kOctober25, 1, 4, {}},
+                 {kOctober25, 2, 10, {}},
+                 {kOctober25, 3, 20, {}},
+                 {kOctober25, 4, 30, {}}});
+    saveInFrame('b', 3600, {{kOctober25, 2, 1, {}}, {kOctober25, 3, 2, kMerged}});
+    writer.close();
+
+    DayView& day = window().dayView();
+    day.showDay("2026-10-25", 0);
+    QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(day.chart());
+    ASSERT_NE(bars, nullptr);
+    std::vector<qreal> counted(25, 0);
+    std::vector<qreal> filled(25, 0);
+    counted[1] = 4;
+    counted[2] = 10;
+    counted[3] = 21;
+    filled[4] = 32;
+    EXPECT_EQ(ValuesOf(bars->barSets()[0]), counted);
+    EXPECT_EQ(ValuesOf(bars->barSets()[1]), filled);
+    EXPECT_EQ(day.tipFor(2).toStdString(), "02:00 +02:00  10 counted");
+    EXPECT_EQ(day.tipFor(3).toStdString(), "02:00 +01:00  21 counted");
+    const std::string csv = day.csv();
+    EXPECT_NE(csv.find("\r\n2026-10-25,all,2,10,counted,0,02:00 +02:00,2026-10-25T02:00+02:00\r\n"
+                       "2026-10-25,all,2,21,counted,0,02:00 +01:00,2026-10-25T02:00+01:00\r\n"
+                       "2026-10-25,all,3,32,filled,0,03:00,2026-10-25T03:00+01:00\r\n"),
+              std::string::npos)
+        << csv;
+    // The day's total in a period counts each of the 25 hours once.
+    window().periodView().showPeriod("2026-10-25", "2026-10-25", 0, Comparison::None);
+    ASSERT_EQ(window().periodView().series().days.size(), 1u);
+    EXPECT_EQ(window().periodView().series().days[0].count, 67);
+}
+
 TEST_F(DayViewTest, StartsOnTheLastArchivedDate) {
-    EXPECT_EQ(window().dayView().csv().substr(38, 15), "2024-05-06,all,");
+    EXPECT_EQ(window().dayView().csv().substr(50, 15), "2024-05-06,all,");
 }
 
 using PeriodViewTest = ReportFixture;

@@ -1,30 +1,50 @@
 // The CSV of each view, byte for byte.
+#include "day_shapes.h"
 #include "reports/report_csv.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
-namespace valdex {
+namespace valdex::test {
 namespace {
 
-TEST(DayCsvTest, EveryHourWithItsKindAndStoreHour) {
+TEST(DayCsvTest, EveryHourWithItsKindStoreHourLabelAndStart) {
+    const std::vector<LocalHourStart> day = PlainDay();
     const std::vector<ArchivedHour> rows = {
-        {"2024-05-06", 8, 10, {}, false, 'a'},
-        {"2024-05-06", 9, 0, {true, false, false}, false, 'a'},
-        {"2024-05-06", 9, 4, {}, false, 'b'},
+        Row('a', day[8], 10),
+        Row('a', day[9], 0, {true, false, false}),
+        Row('b', day[9], 4),
     };
-    const std::string csv = DayCsv("2024-05-06", 0, DayBars(rows, 0, 8, 21));
-    std::string expected = "date,unit,hour,count,kind,store_hour\r\n";
+    const std::string csv = DayCsv("2026-05-06", 0, DayBars(rows, day, 0, 8, 21));
+    std::string expected = "date,unit,hour,count,kind,store_hour,label,start\r\n";
     for (int hour = 0; hour < 24; ++hour) {
+        std::string hh(hour < 10 ? "0" : "");
+        hh += std::to_string(hour);
         const char* count = hour == 8 ? "10" : hour == 9 ? "4" : "0";
         const char* kind = hour == 8 ? "counted" : hour == 9 ? "filled" : "none";
-        expected += "2024-05-06,all," + std::to_string(hour) + "," + count + "," + kind + "," +
-                    (hour >= 8 && hour < 21 ? "1" : "0") + "\r\n";
+        expected += "2026-05-06,all," + std::to_string(hour) + "," + count + "," + kind + "," +
+                    (hour >= 8 && hour < 21 ? "1" : "0") + "," + hh + ":00,2026-05-06T" + hh +
+                    ":00+00:00\r\n";
     }
     EXPECT_EQ(csv, expected);
-    const std::string unitB = DayCsv("2024-05-06", 'b', DayBars(rows, 'b', 8, 21));
-    EXPECT_NE(unitB.find("\r\n2024-05-06,b,8,0,none,1\r\n2024-05-06,b,9,4,counted,1\r\n"),
+    const std::string unitB = DayCsv("2026-05-06", 'b', DayBars(rows, day, 'b', 8, 21));
+    EXPECT_NE(unitB.find("\r\n2026-05-06,b,8,0,none,1,08:00,2026-05-06T08:00+00:00\r\n"
+                         "2026-05-06,b,9,4,counted,1,09:00,2026-05-06T09:00+00:00\r\n"),
               std::string::npos)
         << unitB;
+}
+
+TEST(DayCsvTest, TheTwoRowsOfARepeatedHourDifferInLabelAndStart) {
+    const std::vector<LocalHourStart> day = BerlinAutumnDay();
+    const std::string csv = DayCsv(
+        "2026-10-25", 'a', DayBars({Row('a', day[2], 3), Row('a', day[3], 5)}, day, 'a', 8, 21));
+    EXPECT_NE(csv.find("\r\n2026-10-25,a,1,0,none,0,01:00,2026-10-25T01:00+02:00\r\n"
+                       "2026-10-25,a,2,3,counted,0,02:00 +02:00,2026-10-25T02:00+02:00\r\n"
+                       "2026-10-25,a,2,5,counted,0,02:00 +01:00,2026-10-25T02:00+01:00\r\n"
+                       "2026-10-25,a,3,0,none,0,03:00,2026-10-25T03:00+01:00\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 26);
 }
 
 TEST(PeriodCsvTest, DatesWithWeekdaysAveragesAndTheComparedPeriod) {
@@ -57,4 +77,4 @@ TEST(UnitsCsvTest, ColumnNamesThenRowsWithCommasQuoted) {
 }
 
 } // namespace
-} // namespace valdex
+} // namespace valdex::test
