@@ -43,17 +43,15 @@ constexpr std::array kVersion1{
 
 // Version 2: an hour is keyed by the instant it began (UTC seconds), so a day on which the
 // clocks go back holds its repeated hour twice; its local date, hour and UTC offset stay for
-// the views. The rows are kept in the order of unit, date and start, so that a unit's dates are
-// read in one sweep; the unique index holds the key. The version-1 rows are moved between the
-// two halves of the step.
+// the views. The rows are kept in the order of the key, so a unit's hours are read in one sweep.
+// The version-1 rows are moved between the two halves of the step.
 constexpr std::array kVersion2Tables{
     "ALTER TABLE hours RENAME TO hours_v1",
     "CREATE TABLE hours(unit TEXT NOT NULL, start INTEGER NOT NULL, date TEXT NOT NULL,"
     " hour INTEGER NOT NULL, utc_offset INTEGER NOT NULL, count INTEGER NOT NULL,"
     " zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL, gap_filled INTEGER NOT NULL,"
     " run_id INTEGER REFERENCES runs(id), sent INTEGER NOT NULL DEFAULT 0,"
-    " PRIMARY KEY(unit, date, start)) WITHOUT ROWID",
-    "CREATE UNIQUE INDEX hours_by_start ON hours(unit, start)",
+    " PRIMARY KEY(unit, start)) WITHOUT ROWID",
 };
 constexpr std::array kVersion2Indexes{
     "DROP TABLE hours_v1",

@@ -2,8 +2,12 @@
 #include "archive_sql.h"
 #include "config/unit_letters.h"
 #include "count_archive.h"
+#include "platform/civil_time.h"
 
 #include <QSqlDatabase>
+#include <cstdio>
+#include <limits>
+#include <utility>
 
 namespace valdex {
 namespace {
@@ -32,6 +36,25 @@ void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
     hour.utcOffsetMinutes = query.value(9).toInt();
 }
 
+// The starts an hour of the local dates from..to can have, whatever the zone: from the naive
+// midnight of `from` less 26 hours to the naive midnight after `to` plus 26 hours. A date that is
+// not "YYYY-MM-DD" leaves its end open.
+std::pair<qint64, qint64> StartBounds(const std::string& from, const std::string& to) {
+    constexpr qint64 kWidestOffset = 26 * 3600;
+    const auto naiveMidnight = [](const std::string& date, int daysLater, qint64 open) {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        char end = 0;
+        if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3)
+            return open;
+        return static_cast<qint64>(NaiveSeconds(year, month, day + daysLater, 0, 0, 0));
+    };
+    return {
+        naiveMidnight(from, 0, std::numeric_limits<qint64>::min() + kWidestOffset) - kWidestOffset,
+        naiveMidnight(to, 1, std::numeric_limits<qint64>::max() - kWidestOffset) + kWidestOffset};
+}
+
 } // namespace
 
 ArchiveResult
@@ -43,7 +66,8 @@ CountArchive::forEachHour(const HourFilter& filter,
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
-            " utc_offset FROM hours WHERE unit = ? AND date BETWEEN ? AND ? ORDER BY date, start")))
+            " utc_offset FROM hours WHERE unit = ? AND start BETWEEN ? AND ?"
+            " AND date BETWEEN ? AND ? ORDER BY start")))
         return failure("cannot read the hours: " + ErrorText(query.lastError()));
     // One unit at a time walks the primary key in order for any range, where one query over
     // all units would sort the whole range first. The archive holds units a to p only.
@@ -55,11 +79,14 @@ CountArchive::forEachHour(const HourFilter& filter,
     }
     const QString from = QString::fromStdString(filter.fromDate);
     const QString to = QString::fromStdString(filter.toDate);
+    const auto [firstStart, lastStart] = StartBounds(filter.fromDate, filter.toDate);
     ArchivedHour hour;
     for (const char unit : units) {
         query.bindValue(0, UnitValue(unit));
-        query.bindValue(1, from);
-        query.bindValue(2, to);
+        query.bindValue(1, firstStart);
+        query.bindValue(2, lastStart);
+        query.bindValue(3, from);
+        query.bindValue(4, to);
         if (!query.exec())
             return failure(std::string("cannot read the hours of unit ") + unit + ": " +
                            ErrorText(query.lastError()));
@@ -103,6 +130,7 @@ ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter,
     query.setForwardOnly(true);
     const QString from = QString::fromStdString(filter.fromDate);
     const QString to = QString::fromStdString(filter.toDate);
+    const std::pair<qint64, qint64> bounds = StartBounds(filter.fromDate, filter.toDate);
     const bool ran =
         filter.unit == 0
             ? Run(query,
@@ -110,9 +138,9 @@ ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter,
                   " GROUP BY date ORDER BY date",
                   {from, to})
             : Run(query,
-                  "SELECT date, SUM(count) FROM hours WHERE unit = ? AND date BETWEEN ? AND ?"
-                  " GROUP BY date ORDER BY date",
-                  {UnitValue(filter.unit), from, to});
+                  "SELECT date, SUM(count) FROM hours WHERE unit = ? AND start BETWEEN ? AND ?"
+                  " AND date BETWEEN ? AND ? GROUP BY date ORDER BY date",
+                  {UnitValue(filter.unit), bounds.first, bounds.second, from, to});
     if (!ran)
         return failure("cannot add up the daily totals: " + ErrorText(query.lastError()));
     while (query.next()) {

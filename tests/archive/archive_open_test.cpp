@@ -36,8 +36,8 @@ TEST(ArchiveSchemaTest, FreshFileGetsVersionTwoInWalModeWithAllTables) {
     PlainDb db("counts.sqlite");
     EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
     EXPECT_EQ(db.scalar("PRAGMA journal_mode").toString(), "wal");
-    for (const char* name : {"runs", "run_units", "dumps", "hours", "hours_by_date",
-                             "hours_by_start", "hours_unsent"}) {
+    for (const char* name :
+         {"runs", "run_units", "dumps", "hours", "hours_by_date", "hours_unsent"}) {
         EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = ?", {name}).toInt(), 1)
             << name;
     }
