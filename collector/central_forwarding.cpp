@@ -1,7 +1,7 @@
 #include "archive/central_archive.h"
 #include "collector.h"
 #include "config/problem_report.h"
-#include "platform/local_time.h"
+#include "platform/zone_name.h"
 
 namespace valdex {
 

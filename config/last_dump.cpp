@@ -35,7 +35,7 @@ int Digits(std::string_view value, std::size_t at, std::size_t count) {
 
 // "YYYY:MM:DD:HH" of the exact value's own wall time, the form LAST_DUMP_TIME is written in.
 std::string WallHour(std::string_view exact) {
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%04d:%02d:%02d:%02d", Digits(exact, 0, 4),
                   Digits(exact, 5, 2), Digits(exact, 8, 2), Digits(exact, 11, 2));
     return text;

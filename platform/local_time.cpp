@@ -2,8 +2,6 @@
 
 #include "civil_time.h"
 
-#include <QByteArray>
-#include <QTimeZone>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -77,11 +75,6 @@ std::string FormatInstant(CalTime time) {
                   local.month, local.day, local.hour, local.minute, local.second,
                   offsetMinutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
     return text;
-}
-
-std::string LocalZoneName() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? std::string("UTC") : id.toStdString();
 }
 
 std::string FormatLocalTime(CalTime time, const char* pattern) {

@@ -42,10 +42,6 @@ std::optional<ResolvedLocalTime> ResolveLocalTime(int year, int month, int day, 
 // "2026-10-25T02:05:13+02:00": the local time of the instant with its UTC offset.
 std::string FormatInstant(CalTime time);
 
-// The IANA name of this machine's time zone (from TZ, /etc/timezone or /etc/localtime), e.g.
-// "Europe/Berlin"; "UTC" when the machine names none.
-std::string LocalZoneName();
-
 // The Gregorian rule: every fourth year, but not centuries unless divisible by 400.
 bool IsLeapYear(long long year);
 int YearLength(long long year);

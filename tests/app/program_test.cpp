@@ -234,7 +234,7 @@ TEST_F(ProgramTest, ArchiveCommandsLeaveARunningCopyAlone) {
     ASSERT_TRUE(valdex::CountArchive().open(path("counts.sqlite")).ok);
 
     EXPECT_EQ(exitStatusOf(*start("export.out", {"--export-csv", "hours.csv"}), kPromptEndMs), 0);
-    EXPECT_EQ(ReadTextFile(path("hours.csv")), "store,unit,date,hour,count,flags\r\n");
+    EXPECT_EQ(ReadTextFile(path("hours.csv")), "store,unit,date,hour,count,flags,start\r\n");
     EXPECT_EQ(exitStatusOf(*start("import.out", {"--import-unit-files"}), kPromptEndMs), 0);
     EXPECT_NE(ReadTextFile(path("import.out")).find("0 hours of 0 unit files imported"),
               std::string::npos);

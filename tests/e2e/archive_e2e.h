@@ -17,7 +17,7 @@
 namespace valdex::e2e {
 
 inline constexpr milliseconds kRunLimit{60000};
-inline constexpr const char* kCsvHeader = "store,unit,date,hour,count,flags\r\n";
+inline constexpr const char* kCsvHeader = "store,unit,date,hour,count,flags,start\r\n";
 
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

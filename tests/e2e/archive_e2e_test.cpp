@@ -79,11 +79,13 @@ TEST_F(ArchiveE2eTest, ExportOfAKnownArchiveIsExactCsv) {
 
     const ProcessResult all = exportCsv();
     EXPECT_EQ(all.exitCode, 0) << all.stderrText;
-    EXPECT_EQ(all.stdoutText, std::string(kCsvHeader) +
-                                  "\"Main St, \"\"North\"\"\",a,2006-04-11,9,5,\r\n"
-                                  "\"Main St, \"\"North\"\"\",a,2006-04-11,10,0,zero-filled\r\n"
-                                  "\"Main St, \"\"North\"\"\",a,2006-04-11,11,7,\r\n"
-                                  "\"Main St, \"\"North\"\"\",c,2006-04-11,11,1,\r\n");
+    EXPECT_EQ(all.stdoutText,
+              std::string(kCsvHeader) +
+                  "\"Main St, \"\"North\"\"\",a,2006-04-11,9,5,,2006-04-11T09:00+00:00\r\n"
+                  "\"Main St, \"\"North\"\"\",a,2006-04-11,10,0,zero-filled,"
+                  "2006-04-11T10:00+00:00\r\n"
+                  "\"Main St, \"\"North\"\"\",a,2006-04-11,11,7,,2006-04-11T11:00+00:00\r\n"
+                  "\"Main St, \"\"North\"\"\",c,2006-04-11,11,1,,2006-04-11T11:00+00:00\r\n");
     const ProcessResult filtered =
         exportCsv({"--unit", "a", "--from", "2006-04-11", "--to", "2006-04-11"});
     EXPECT_EQ(filtered.exitCode, 0) << filtered.stderrText;

@@ -209,8 +209,9 @@ long PeakResidentKiB(pid_t pid) {
 
 class DoorsimTest : public ::testing::Test {
   protected:
-    void StartSim(const std::string& scenario, const std::vector<std::string>& args = {}) {
-        ASSERT_TRUE(m_sim.Start(scenario, args)) << m_sim.Log();
+    void StartSim(const std::string& scenario, const std::vector<std::string>& args = {},
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
+        ASSERT_TRUE(m_sim.Start(scenario, args, env)) << m_sim.Log();
         m_client = std::make_unique<LineClient>(m_sim.slavePath());
         ASSERT_TRUE(m_client->isOpen());
     }
@@ -345,6 +346,67 @@ const ClockSetCase kClockSetCases[] = {
     {"NoClockPrompt", "a no-clock-prompt", "0"},
 };
 INSTANTIATE_TEST_SUITE_P(Doorsim, ClockSetting, ::testing::ValuesIn(kClockSetCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The unit clock across daylight saving changes
+
+struct UnitClockCase {
+    const char* name;
+    const char* zone;
+    const char* clockStart; // "@SECONDS": an instant, unambiguous in any zone
+    const char* unit;
+    const char* setting; // the time valdex4 sends after reading the clock; empty for none
+    const char* timeText;
+    const char* entries; // the dump's entry lines
+};
+
+void PrintTo(const UnitClockCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class UnitClock : public DoorsimTest, public ::testing::WithParamInterface<UnitClockCase> {};
+
+// The clock knows no daylight saving: valdex4 set it to the local time at the previous
+// collection, `hours` hours before the start, and it has run on linearly since. The stored hours
+// keep the labels of that frame, also after valdex4 sets the clock again.
+TEST_P(UnitClock, RunsOnInTheFrameOfThePreviousCollection) {
+    const UnitClockCase& row = GetParam();
+    StartSim(std::string("clock-start ") + row.clockStart + "\nunit " + row.unit + "\n", {},
+             {{"TZ", row.zone}});
+    ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+
+    EXPECT_EQ(Cleaned(client().Ask("T", kTimeReplySize)).substr(1, 14), row.timeText);
+    const std::string setting = row.setting;
+    if (!setting.empty()) {
+        ASSERT_EQ(client().Ask(setting, setting.size() + 3), setting + "\r\n>");
+        EXPECT_EQ(Cleaned(client().Ask("T", kTimeReplySize)).substr(1, 14), setting);
+        ASSERT_EQ(client().Ask("a", kEchoSize), kEcho);
+    }
+    const std::string entries = row.entries;
+    char head[32];
+    std::snprintf(head, sizeof head, "D\r\nUNIT a H=%03d\r\n",
+                  static_cast<int>(std::count(entries.begin(), entries.end(), '\n')));
+    const std::string dump = head + entries + "END>";
+    EXPECT_EQ(client().Ask("D", dump.size()), dump);
+}
+
+// 2026-03-29: Berlin skips 02:00 to 03:00 at 01:00 UTC. 2026-10-25: Berlin repeats 02:00 to
+// 03:00, from 01:00 UTC. 2026-10-04: Lord Howe Island skips 02:00 to 02:30 at 15:30 UTC.
+const UnitClockCase kUnitClockCases[] = {
+    {"SetBeforeSpringsChangeReadAfterIt", "Europe/Berlin", "@1774747800", // 03:30 CEST
+     "a hours=2", "", "2026:087:02:30", "087\t00:00\t001\r\n087\t01:00\t002\r\n"},
+    {"NewSettingKeepsTheLabels", "Europe/Berlin", "@1774747800", "a hours=2", "2026:087:03:30",
+     "2026:087:02:30", "087\t00:00\t001\r\n087\t01:00\t002\r\n"},
+    {"SetInTheFirstRepeatedHourReadInTheSecond", "Europe/Berlin", "@1792891800", // 02:30 CET
+     "a hours=1", "2026:297:02:30", "2026:297:03:30", "297\t02:00\t001\r\n"},
+    {"DriftMovesTheLabelsUntilTheClockIsSet", "Europe/Berlin", "@1774746120", // 03:02 CEST
+     "a hours=2 offset=-5", "", "2026:087:01:57", "086\t23:00\t001\r\n087\t00:00\t002\r\n"},
+    {"SettingLeavesTheDriftOutOfTheLabels", "Europe/Berlin", "@1774746120", "a hours=2 offset=-5",
+     "2026:087:03:02", "2026:087:01:57", "087\t00:00\t001\r\n087\t01:00\t002\r\n"},
+    {"HalfHourChange", "Australia/Lord_Howe", "@1791042300", // 02:45 +11:00
+     "a hours=1", "", "2026:276:02:15", "276\t01:00\t001\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Doorsim, UnitClock, ::testing::ValuesIn(kUnitClockCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // When notifications run together, valdex4 may send clock characters before their echoes came.
@@ -670,8 +732,9 @@ TEST_P(LineModes, CarryAWholeConversationByteForByte) {
     StartSim(std::string("clock-start 2005-01-01 01:20:00\nunit a hours=3\n") + row.settings,
              row.args);
     const std::string newTime = "2010:100:12:30";
+    // A setting does not relabel the hours the unit holds: they end before 2005-01-01 01:00.
     const std::string dump = "D\r\nUNIT a H=003\r\n"
-                             "100\t09:00\t001\r\n100\t10:00\t002\r\n100\t11:00\t003\r\nEND>";
+                             "365\t22:00\t001\r\n365\t23:00\t002\r\n000\t00:00\t003\r\nEND>";
 
     std::string answers = Exchange("a", kEchoSize);
     answers += Exchange("T", kTimeReplySize);
@@ -941,6 +1004,7 @@ const BadStartCase kBadStartCases[] = {
     {"LoopbackWithUnits", {"--loopback", "--unit", "a"}, "", "loopback"},
     {"SpeedNotANumber", {"--speed", "fast"}, "", "speed must be"},
     {"ClockStartBadMonth", {"--clock-start", "2005-13-01 00:00:00"}, "", "clock-start must read"},
+    {"ClockStartSecondsNotANumber", {"--clock-start", "@soon"}, "", "clock-start must read"},
     {"MissingValue", {"--unit"}, "", "--unit needs a value"},
     {"UnknownOption", {"--frobnicate"}, "", "unknown option \"--frobnicate\""},
     {"MissingScenarioFile", {"--scenario", "/nonexistent/scenario"}, "", "cannot read scenario"},

@@ -107,8 +107,10 @@ class Doorsim final {
     Doorsim(const Doorsim&) = delete;
     Doorsim& operator=(const Doorsim&) = delete;
 
-    // Starts doorsim with the scenario text and extra arguments, and waits for the slave path.
-    bool Start(const std::string& scenarioText, const std::vector<std::string>& extraArgs = {});
+    // Starts doorsim with the scenario text, extra arguments and environment variables set on
+    // top of the test's (such as TZ), and waits for the slave path.
+    bool Start(const std::string& scenarioText, const std::vector<std::string>& extraArgs = {},
+               const std::vector<std::pair<std::string, std::string>>& env = {});
     const std::string& slavePath() const { return m_slavePath; }
 
     // Calls counted so far: letters a to p and the commands T, D, A. Stop first to be sure the

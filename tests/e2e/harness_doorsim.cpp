@@ -15,7 +15,8 @@ Doorsim::~Doorsim() {
     Stop();
 }
 
-bool Doorsim::Start(const std::string& scenarioText, const std::vector<std::string>& extraArgs) {
+bool Doorsim::Start(const std::string& scenarioText, const std::vector<std::string>& extraArgs,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
     const std::string scenario = m_folder.File("scenario");
     if (!WriteFile(scenario, scenarioText))
         return false;
@@ -23,6 +24,7 @@ bool Doorsim::Start(const std::string& scenarioText, const std::vector<std::stri
     launch.program = kDoorsimPath;
     launch.args = {"--scenario", scenario, "--stats", m_folder.File("calls")};
     launch.args.insert(launch.args.end(), extraArgs.begin(), extraArgs.end());
+    launch.env = env;
     launch.stderrFile = m_folder.File("doorsim.log");
     std::string error;
     if (!m_process.Start(launch, error))

@@ -1,5 +1,6 @@
 #include "platform/civil_time.h"
 #include "platform/local_time.h"
+#include "platform/zone_name.h"
 #include "tests/support/time_zone_scope.h"
 
 #include <gtest/gtest.h>

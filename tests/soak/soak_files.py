@@ -5,6 +5,7 @@ import datetime
 import os
 import re
 import sqlite3
+from collections import namedtuple
 
 from soak_model import hour_of
 
@@ -22,6 +23,10 @@ def unit_file(letter):
 
 def last_dump_key(letter):
     return "LAST_DUMP_TIME_" + letter.upper()
+
+
+def last_dump_at_key(letter):
+    return "LAST_DUMP_AT_" + letter.upper()
 
 
 def read(folder, name):
@@ -61,13 +66,33 @@ def last_dump_hour(value):
         return None
 
 
+def last_dump_at_hour(value):
+    """The UTC hour of a LAST_DUMP_AT value "YYYY-MM-DDThh:mm:ss+hh:mm", or None when it is not
+    one."""
+    try:
+        moment = datetime.datetime.fromisoformat(value or "")
+    except ValueError:
+        return None
+    if moment.utcoffset() is None:
+        return None
+    return hour_of(moment.astimezone(datetime.timezone.utc).replace(tzinfo=None))
+
+
+def unit_last_dump_hour(values, letter):
+    """The hour of the unit's last collection: the exact instant of LAST_DUMP_AT when there is
+    one, else LAST_DUMP_TIME, which is that hour only where local time is UTC."""
+    if last_dump_at_key(letter) in values:
+        return last_dump_at_hour(values[last_dump_at_key(letter)])
+    return last_dump_hour(values.get(last_dump_key(letter)))
+
+
 def last_dump_hours(folder, letters):
-    """Each unit's LAST_DUMP_TIME as an hour, or None for all when the file is not whole."""
+    """Each unit's last collection as an hour, or None for all when the file is not whole."""
     data = read(folder, INI)
     values = ini_values(data) if data is not None else None
     if values is None:
         return None
-    return {letter: last_dump_hour(values.get(last_dump_key(letter))) for letter in letters}
+    return {letter: unit_last_dump_hour(values, letter) for letter in letters}
 
 
 def whole_lines(data, position):
@@ -87,14 +112,18 @@ def hour_lines(data):
     return [tuple(int(field) for field in line.groups()) for line in whole_lines(data, head.end())]
 
 
-def labelled_hour(day, hour, now):
-    """The hour a line's label names, seen at the moment now: a day of the year later than
-    today's lies in the year before."""
-    year = now.year if day <= now.timetuple().tm_yday - 1 else now.year - 1
-    return hour_of(datetime.datetime(year, 1, 1) + datetime.timedelta(days=day, hours=hour))
+def labelled_hour(day, hour, now, frame_hours):
+    """The hour a line's label names, seen at the moment now, on a unit clock frame_hours ahead
+    of UTC: a day of the year later than the clock's today lies in the year before."""
+    today = now + datetime.timedelta(hours=frame_hours)
+    year = today.year if day <= today.timetuple().tm_yday - 1 else today.year - 1
+    naive = datetime.datetime(year, 1, 1) + datetime.timedelta(days=day, hours=hour)
+    return hour_of(naive) - frame_hours
 
 
-def ini_fault(data, letters):
+def ini_fault(data, letters, needs_instants):
+    """What is wrong with valdex4.ini, or None. needs_instants: where local time is not UTC,
+    LAST_DUMP_TIME does not tell the hour, so every unit needs its LAST_DUMP_AT."""
     if data is None:
         return "missing (valdex4 never creates it, so it must never lose it)"
     values = ini_values(data)
@@ -103,6 +132,9 @@ def ini_fault(data, letters):
     for letter in letters:
         if last_dump_hour(values.get(last_dump_key(letter))) is None:
             return f"{last_dump_key(letter)} is missing or not YYYY:MM:DD:HH"
+        at = values.get(last_dump_at_key(letter))
+        if (needs_instants or at is not None) and last_dump_at_hour(at) is None:
+            return f"{last_dump_at_key(letter)} is missing or not YYYY-MM-DDThh:mm:ss+hh:mm"
     return None
 
 
@@ -125,9 +157,9 @@ def refused_head(data, letter, error_text):
     return len(data) == 17 and f"{letter}: DATA NOT SAVED".encode() in (error_text or b"")
 
 
-def file_faults(folder, letters):
+def file_faults(folder, letters, needs_instants):
     """{file name: what is wrong} for each file of the folder that is torn or empty."""
-    faults = {INI: ini_fault(read(folder, INI), letters)}
+    faults = {INI: ini_fault(read(folder, INI), letters, needs_instants)}
     error_text = read(folder, ERROR_FILE)
     for letter in UNIT_LETTERS:
         data = read(folder, unit_file(letter))
@@ -138,14 +170,19 @@ def file_faults(folder, letters):
     return {name: fault for name, fault in faults.items() if fault}
 
 
+ArchivedHour = namedtuple("ArchivedHour", "count date local_hour utc_offset")
+
+
 def archived_hours(work):
-    """{letter: {hour: count}} of the count archive in the folder; empty when it has none."""
+    """{letter: {hour: ArchivedHour}} of the count archive in the folder, each hour the one it
+    started in (UTC); empty when it has none."""
     path = os.path.join(work, "counts.sqlite")
     if not os.path.exists(path):
         return {}
     archived = {}
     with contextlib.closing(sqlite3.connect(path)) as db:
-        for unit, date, hour, count in db.execute("SELECT unit, date, hour, count FROM hours"):
-            moment = datetime.datetime.strptime(date, "%Y-%m-%d") + datetime.timedelta(hours=hour)
-            archived.setdefault(unit, {})[hour_of(moment)] = count
+        for unit, start, date, hour, utc_offset, count in db.execute(
+                "SELECT unit, start, date, hour, utc_offset, count FROM hours"):
+            archived.setdefault(unit, {})[start // 3600] = ArchivedHour(count, date, hour,
+                                                                        utc_offset)
     return archived

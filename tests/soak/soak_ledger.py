@@ -5,7 +5,7 @@ from collections import Counter
 from dataclasses import dataclass
 
 from soak_files import labelled_hour
-from soak_model import hour_of, show_hour, show_hours
+from soak_model import hour_of, local_moment, moment_of, show_hour, show_hours
 
 CLEAN_ROUNDS = ("clean", "final clean round")
 
@@ -30,13 +30,15 @@ class RoundSeen:
     and where its files are."""
     number: int
     fault: str
-    now: object  # datetime: the PC time the run started at
+    now: object  # datetime: the PC time (UTC) the run started at
     folder: str
+    frame_hours: int = 0  # how far the units' clocks run ahead of UTC: the labels' offset
 
 
 class Ledger:
-    def __init__(self, units):
+    def __init__(self, units, zone):
         self.units = {unit.letter: unit for unit in units}
+        self.zone = zone  # the store's time zone, in which the archive keeps local times
         self.saved = {letter: Counter() for letter in self.units}  # hour: times saved
         self.passed_over = {letter: set() for letter in self.units}
         # Hours a unit dropped (it keeps only its latest HOURS_KEPT) while every run that could
@@ -48,6 +50,7 @@ class Ledger:
         self.wrong_lines = 0
         self.archive_missing = 0
         self.archive_wrong = 0
+        self.archive_misdated = 0
         self.violations = []
 
     def held_ever(self, letter):
@@ -71,11 +74,11 @@ class Ledger:
                  f"still running {limit_seconds} s after its start; killed")
 
     def record_save(self, seen, letter, lines, old_hour, new_hour):
-        """The unit's LAST_DUMP_TIME moved from old_hour to new_hour in this run, and its file
+        """The unit's last collection moved from old_hour to new_hour in this run, and its file
         holds these (day, hour, count) lines: those are the hours the run saved."""
         repeated, wrong = [], []
         for day, label_hour, count in lines:
-            hour = labelled_hour(day, label_hour, seen.now)
+            hour = labelled_hour(day, label_hour, seen.now, seen.frame_hours)
             fault = self.line_fault(letter, hour, count, range(old_hour, new_hour))
             if fault:
                 wrong.append(f"{show_hour(hour)} holds {count}, {fault}")
@@ -103,8 +106,8 @@ class Ledger:
         return None
 
     def check_passed_over(self, seen, letter, old_hour, new_hour):
-        """Hours before LAST_DUMP_TIME count as collected: every later run cuts them as overlap.
-        Any the runs have not saved by the time it moves past them are lost."""
+        """Hours before the last collection count as collected: every later run cuts them as
+        overlap. Any the runs have not saved by the time it moves past them are lost."""
         unsaved = [hour for hour in range(max(old_hour, self.units[letter].start), new_hour)
                    if not self.saved[letter][hour]]
         held_now = self.units[letter].held(hour_of(seen.now))
@@ -115,8 +118,9 @@ class Ledger:
         if unsaved:
             self.passed_over[letter].update(unsaved)
             self.add(seen, letter, "lost",
-                     f"LAST_DUMP_TIME moved from {show_hour(old_hour)} to {show_hour(new_hour)} "
-                     f"but these hours were never saved: {show_hours(unsaved)}")
+                     f"its last collection moved from {show_hour(old_hour)} to "
+                     f"{show_hour(new_hour)} but these hours were never saved: "
+                     f"{show_hours(unsaved)}")
 
     def check_all_collected(self, seen):
         """After the final clean round every hour a unit held must have been saved."""
@@ -128,15 +132,19 @@ class Ledger:
                          f"never collected, not even by the final clean run: {show_hours(never)}")
 
     def check_archive(self, seen, archived):
-        """After the final round the count archive must hold every hour saved, with the unit's
-        count, and no count of its own: archived is {letter: {hour: count}}."""
+        """After the final round the count archive must hold every hour saved, at the instant it
+        began, with the unit's count, no count of its own, and the local date, hour and offset
+        of that instant: archived is {letter: {hour: ArchivedHour}}."""
         for letter, unit in self.units.items():
             hours = archived.get(letter, {})
             missing = [hour for hour in self.saved[letter] if hour not in hours]
-            wrong = [hour for hour, count in hours.items()
-                     if count != 0 and count != unit.count(hour)]
+            wrong = [hour for hour, row in hours.items()
+                     if row.count != 0 and row.count != unit.count(hour)]
+            misdated = [hour for hour, row in hours.items()
+                        if (row.date, row.local_hour, row.utc_offset) != self.local_hour(hour)]
             self.archive_missing += len(missing)
             self.archive_wrong += len(wrong)
+            self.archive_misdated += len(misdated)
             if missing:
                 self.add(seen, letter, "not archived",
                          f"saved in its file but not in counts.sqlite: {show_hours(missing)}")
@@ -144,6 +152,15 @@ class Ledger:
                 self.add(seen, letter, "archived wrong",
                          f"counts.sqlite holds other counts than the unit's for: "
                          f"{show_hours(wrong)}")
+            if misdated:
+                self.add(seen, letter, "archived at a wrong local time",
+                         f"counts.sqlite gives other local dates, hours or offsets than "
+                         f"{self.zone} for: {show_hours(misdated)}")
+
+    def local_hour(self, hour):
+        """(date, hour, UTC offset in minutes) of the hour in the store's zone."""
+        local = local_moment(moment_of(hour), self.zone)
+        return (f"{local:%Y-%m-%d}", local.hour, int(local.utcoffset().total_seconds()) // 60)
 
     def add(self, seen, subject, kind, detail):
         violation = Violation(seen.number, seen.fault, subject, kind, detail, seen.folder)

@@ -11,7 +11,7 @@ import time
 from dataclasses import dataclass
 
 from soak_files import unit_file
-from soak_model import hour_of
+from soak_model import hour_of, seconds_of
 
 FAULTS_ON_UNIT = ("hang-up", "mute-mid-dump", "noise")
 FAULTS = FAULTS_ON_UNIT + ("kill-9", "babble", "read-only-unit-file", "full-disk",
@@ -20,8 +20,6 @@ RUN_LIMIT_SECONDS = 90  # a run takes seconds; one still going after this would 
 LOG = "log.all"
 FILLER = "filler"  # what fills the disk of a full-disk round
 PAGE = 4096
-# Both programs read and write local time; UTC has no daylight saving to skip or repeat hours.
-ENVIRONMENT = dict(os.environ, TZ="UTC", QT_QPA_PLATFORM="offscreen")
 
 
 @dataclass
@@ -31,6 +29,10 @@ class Tools:
     line: str         # doorsim's link to its line: PORT= in valdex4.ini
     run_prefix: list  # what valdex4 runs under
     libfaketime: str  # preloaded into valdex4 to set its clock to the round's time
+    zone: str         # the store's time zone (TZ) both programs run in
+
+    def environment(self):
+        return dict(os.environ, TZ=self.zone, QT_QPA_PLATFORM="offscreen")
 
 
 @dataclass
@@ -67,7 +69,8 @@ class SoakError(Exception):
 
 
 def scenario_text(plan, units):
-    lines = [f"clock-start {plan.now:%Y-%m-%d %H:%M:%S}"]
+    # The instant in seconds: a local time would be ambiguous in the hour daylight saving repeats.
+    lines = [f"clock-start @{seconds_of(plan.now)}"]
     if plan.fault == "babble":
         lines += ["line babble", f"babble-rate {plan.babble_rate}", f"seed {plan.line_seed}"]
     lines += [unit_line(plan, unit) for unit in units]
@@ -192,7 +195,8 @@ def start_doorsim(tools, folder):
         doorsim = subprocess.Popen(
             [tools.doorsim, "--scenario", os.path.join(folder, "doorsim.scenario"),
              "--link", tools.line],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, env=ENVIRONMENT,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log,
+            env=tools.environment(),
             start_new_session=True)
     # Its first line, the slave's path, says the line is up.
     ready, _, _ = select.select([doorsim.stdout], [], [], 10)
@@ -206,8 +210,9 @@ def run_valdex4(tools, plan, work, folder):
     command = tools.run_prefix + [tools.valdex4, "run", "1"]
     # The library rather than the faketime wrapper: a killed wrapper leaves a semaphore named
     # after its PID, and a later wrapper with the same PID cannot start.
-    environment = dict(ENVIRONMENT, LD_PRELOAD=tools.libfaketime,
-                       FAKETIME=f"@{plan.now:%Y-%m-%d %H:%M:%S}")
+    # FAKETIME_FMT=%s: libfaketime takes the start as seconds since 1970 UTC, unambiguous.
+    environment = dict(tools.environment(), LD_PRELOAD=tools.libfaketime, FAKETIME_FMT="%s",
+                       FAKETIME=f"@{seconds_of(plan.now)}")
     started = time.monotonic()
     with open(os.path.join(folder, "valdex4.out"), "wb") as output:
         valdex4 = subprocess.Popen(command, cwd=work, stdin=subprocess.DEVNULL, stdout=output,

@@ -45,8 +45,8 @@ std::string DumpHead(char command, const UnitSpec& unit) {
     return head;
 }
 
-EntryLines::EntryLines(const UnitSpec& unit, std::time_t unitNow)
-    : m_unit(unit), m_hour(UnitHour::Holding(unitNow)) {
+EntryLines::EntryLines(const UnitSpec& unit, std::time_t labelNow)
+    : m_unit(unit), m_hour(UnitHour::Holding(labelNow)) {
     for (int stored = 0; stored < unit.entryCount(); ++stored)
         m_hour.StepBack();
 }
@@ -57,10 +57,10 @@ std::string EntryLines::Next() {
     return line;
 }
 
-DumpReply BuildDumpReply(char command, const UnitSpec& unit, std::time_t unitNow) {
+DumpReply BuildDumpReply(char command, const UnitSpec& unit, std::time_t labelNow) {
     const UnitFaults& faults = unit.faults;
     DumpReply reply{DumpHead(command, unit), faults.hangUp, std::nullopt};
-    EntryLines lines(unit, unitNow);
+    EntryLines lines(unit, labelNow);
     if (faults.endlessDump) {
         reply.endlessRest = std::move(lines);
         return reply;

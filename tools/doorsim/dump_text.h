@@ -18,10 +18,11 @@ inline constexpr char kDumpTail[] = "END>";
 std::string DumpHead(char command, const UnitSpec& unit);
 
 // A unit's entry lines one at a time, oldest first: its stored hours up to the one before the
-// hour of unitNow, then, for a dump without end, on hour by hour past it.
+// hour of labelNow, then, for a dump without end, on hour by hour past it. labelNow is the naive
+// time now in the frame the unit labels its hours in.
 class EntryLines final {
   public:
-    EntryLines(const UnitSpec& unit, std::time_t unitNow);
+    EntryLines(const UnitSpec& unit, std::time_t labelNow);
 
     std::string Next();
 
@@ -38,6 +39,6 @@ struct DumpReply {
 };
 
 // The whole answer to "D" or "A", with the unit's dump faults applied.
-DumpReply BuildDumpReply(char command, const UnitSpec& unit, std::time_t unitNow);
+DumpReply BuildDumpReply(char command, const UnitSpec& unit, std::time_t labelNow);
 
 } // namespace doorsim

@@ -1,6 +1,7 @@
 #include "line.h"
 
 #include "dump_text.h"
+#include "pc_clock.h"
 #include "unit_time.h"
 
 #include <utility>
@@ -21,9 +22,22 @@ bool IsClockCharacter(char byte) {
 
 } // namespace
 
-Line::Line(const Scenario& scenario) : m_loopback(scenario.loopback) {
-    for (const UnitSpec& setup : scenario.units)
-        m_units.push_back(Unit{setup, static_cast<std::time_t>(setup.offsetMinutes) * 60});
+// valdex4 set each unit's clock to its local time at the previous collection, `hours` hours
+// before the start; the clock has run on linearly since, and drifted by the unit's offset.
+Line::Line(const Scenario& scenario, std::time_t pcStart) : m_loopback(scenario.loopback) {
+    for (const UnitSpec& setup : scenario.units) {
+        const std::time_t lastSet = pcStart - static_cast<std::time_t>(setup.hours) * 3600;
+        const std::time_t frame = UtcOffsetAt(lastSet);
+        const std::time_t drift = static_cast<std::time_t>(setup.offsetMinutes) * 60;
+        m_units.push_back(Unit{setup, frame, frame + drift});
+    }
+}
+
+// Until valdex4 sets the clock, the unit labels its hours by the clock as it reads, drift and
+// all. A setting does not relabel the hours already stored: they keep the frame the previous
+// collection set, in which they were counted.
+std::time_t Line::Unit::labelFrame() const {
+    return clockSet ? recordingFrame : clockFrame;
 }
 
 std::vector<Piece> Line::Receive(std::string_view bytes, std::time_t pcNow) {
@@ -98,7 +112,7 @@ void Line::ReadClock(std::time_t pcNow, std::vector<Piece>& out) {
     Unit* unit = selected();
     if (!unit || unit->setup.faults.muteAfterT)
         return;
-    const std::time_t unitNow = pcNow + unit->clockOffset;
+    const std::time_t unitNow = pcNow + unit->clockFrame;
     out.push_back(
         Piece{milliseconds{0}, std::string("T").append(FormatUnitTime(unitNow)).append("\r\n?")});
     if (unit->setup.faults.muteAfterTime) {
@@ -117,8 +131,10 @@ void Line::TakeClockCharacter(char byte, std::time_t pcNow, std::vector<Piece>& 
     if (m_clockText.size() == kClockTextLength) {
         m_takingClock = false;
         std::time_t setTime = 0;
-        if (ParseUnitTime(m_clockText, setTime))
-            unit->clockOffset = setTime - pcNow;
+        if (ParseUnitTime(m_clockText, setTime)) {
+            unit->clockFrame = setTime - pcNow;
+            unit->clockSet = true;
+        }
         if (!unit->setup.faults.noClockPrompt)
             reply += "\r\n>";
     }
@@ -129,8 +145,7 @@ void Line::Dump(char command, std::time_t pcNow, std::vector<Piece>& out) {
     Unit* unit = selected();
     if (!unit)
         return;
-    const std::time_t unitNow = pcNow + unit->clockOffset;
-    DumpReply reply = BuildDumpReply(command, unit->setup, unitNow);
+    DumpReply reply = BuildDumpReply(command, unit->setup, pcNow + unit->labelFrame());
     m_endlessDump = reply.endlessRest.has_value();
     out.push_back(Piece{.bytes = reply.text, .endlessRest = std::move(reply.endlessRest)});
     unit->mute = unit->setup.faults.muteMidDump; // half a dump is its last word

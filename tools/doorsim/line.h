@@ -15,20 +15,25 @@ namespace doorsim {
 // what the line sends back. The called unit stays selected until another letter is sent.
 class Line final {
   public:
-    explicit Line(const Scenario& scenario);
+    // pcStart is the computer's time when doorsim starts.
+    Line(const Scenario& scenario, std::time_t pcStart);
 
-    // pcNow is the computer's time; each unit's clock runs at its own offset from it.
+    // pcNow is the computer's time; each unit's clock runs in its own frame from it.
     std::vector<Piece> Receive(std::string_view bytes, std::time_t pcNow);
 
     const CallCounts& calls() const { return m_calls; }
 
   private:
+    // A frame is the unit's naive clock time minus the real UTC time, in seconds.
     struct Unit {
         UnitSpec setup;
-        std::time_t clockOffset = 0; // seconds ahead of the computer
-        bool mute = false;           // fell silent for good (mute-after-time, mute-mid-dump)
+        std::time_t recordingFrame = 0; // the stored hours' labels: the last setting's frame
+        std::time_t clockFrame = 0;     // the clock now: the recording frame plus any drift
+        bool clockSet = false;          // valdex4 has set the clock since doorsim started
+        bool mute = false;              // fell silent for good (mute-after-time, mute-mid-dump)
 
         bool answers() const { return !setup.faults.silent && !mute; }
+        std::time_t labelFrame() const;
     };
 
     void HandleByte(char byte, std::time_t pcNow, std::vector<Piece>& out);

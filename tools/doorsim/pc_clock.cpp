@@ -9,4 +9,10 @@ std::time_t PcClock::At(SteadyTime now) const {
     return *m_start + static_cast<std::time_t>(elapsed.count());
 }
 
+std::time_t UtcOffsetAt(std::time_t instant) {
+    std::tm fields{};
+    localtime_r(&instant, &fields);
+    return fields.tm_gmtoff;
+}
+
 } // namespace doorsim

@@ -20,4 +20,7 @@ class PcClock final {
     SteadyTime m_startedAt;
 };
 
+// The computer's UTC offset in seconds at a real instant, by its time zone (TZ).
+std::time_t UtcOffsetAt(std::time_t instant);
+
 } // namespace doorsim

@@ -2,6 +2,7 @@
 
 #include "number_text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -146,7 +147,20 @@ bool CheckEntryPositions(const UnitSpec& unit, std::string& error) {
     return true;
 }
 
+// "@SECONDS" since 1970 UTC names an instant even where the local time is ambiguous.
+bool ParseClockStartSeconds(const std::string& text, std::time_t& start) {
+    const char* end = text.data() + text.size();
+    long long seconds = 0;
+    const auto [stop, status] = std::from_chars(text.data() + 1, end, seconds);
+    if (status != std::errc() || stop != end || seconds < 0)
+        return false;
+    start = static_cast<std::time_t>(seconds);
+    return true;
+}
+
 bool ParseClockStart(const std::string& text, std::time_t& start) {
+    if (!text.empty() && text.front() == '@')
+        return ParseClockStartSeconds(text, start);
     std::tm fields{};
     int consumed = 0;
     const int matched =
@@ -221,7 +235,7 @@ bool ApplyScenarioSetting(const std::string& name, const std::string& value, Sce
             scenario.clockStart = start;
             return true;
         }
-        error = "clock-start must read YYYY-MM-DD hh:mm:ss: \"" + value + "\"";
+        error = "clock-start must read YYYY-MM-DD hh:mm:ss or @SECONDS: \"" + value + "\"";
         return false;
     }
     error = "unknown setting \"" + name + (value.empty() ? "" : " " + value) + "\"";

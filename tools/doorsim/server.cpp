@@ -39,8 +39,8 @@ std::string Escaped(std::string_view bytes) {
 
 Server::Server(const Options& options, PseudoTerminal& terminal, SlaveLink& link, int signalFd)
     : m_run(options.run), m_terminal(terminal), m_link(link), m_signalFd(signalFd),
-      m_line(options.scenario), m_output(options.scenario, Now()),
-      m_pcClock(options.scenario.clockStart, Now()), m_lastInput(Now()) {}
+      m_pcClock(options.scenario.clockStart, Now()), m_line(options.scenario, m_pcClock.At(Now())),
+      m_output(options.scenario, Now()), m_lastInput(Now()) {}
 
 int Server::Run() {
     SaveCalls();

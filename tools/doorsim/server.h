@@ -34,9 +34,9 @@ class Server final {
     PseudoTerminal& m_terminal;
     SlaveLink& m_link;
     int m_signalFd;
+    PcClock m_pcClock;
     Line m_line;
     LineOutput m_output;
-    PcClock m_pcClock;
     SteadyTime m_lastInput;
     bool m_outputBlocked = false;
 };

@@ -6,9 +6,9 @@
 namespace doorsim {
 namespace {
 
-std::tm LocalFields(std::time_t time) {
+std::tm NaiveFields(std::time_t naiveTime) {
     std::tm fields{};
-    localtime_r(&time, &fields);
+    gmtime_r(&naiveTime, &fields);
     return fields;
 }
 
@@ -23,30 +23,29 @@ int ColumnValue(const std::string& text, std::size_t first, std::size_t length) 
 
 } // namespace
 
-std::string FormatUnitTime(std::time_t time) {
-    const std::tm fields = LocalFields(time);
+std::string FormatUnitTime(std::time_t naiveTime) {
+    const std::tm fields = NaiveFields(naiveTime);
     char text[32];
     std::snprintf(text, sizeof text, "%04d:%03d:%02d:%02d", fields.tm_year + 1900, fields.tm_yday,
                   fields.tm_hour, fields.tm_min);
     return text;
 }
 
-bool ParseUnitTime(const std::string& text, std::time_t& time) {
+bool ParseUnitTime(const std::string& text, std::time_t& naiveTime) {
     std::tm fields{};
     fields.tm_year = ColumnValue(text, 0, 4) - 1900;
-    fields.tm_mday = ColumnValue(text, 5, 3) + 1; // mktime spreads the day of the year
+    fields.tm_mday = ColumnValue(text, 5, 3) + 1; // timegm spreads the day of the year
     fields.tm_hour = ColumnValue(text, 9, 2);
     fields.tm_min = ColumnValue(text, 12, 2);
-    fields.tm_isdst = -1;
-    const std::time_t made = std::mktime(&fields);
+    const std::time_t made = timegm(&fields);
     if (made == static_cast<std::time_t>(-1))
         return false;
-    time = made;
+    naiveTime = made;
     return true;
 }
 
-UnitHour UnitHour::Holding(std::time_t time) {
-    const std::tm fields = LocalFields(time);
+UnitHour UnitHour::Holding(std::time_t naiveTime) {
+    const std::tm fields = NaiveFields(naiveTime);
     return UnitHour{fields.tm_year + 1900, fields.tm_yday, fields.tm_hour};
 }
 
