@@ -230,9 +230,9 @@ ArchiveResult CountArchive::migrate() {
             if (!Run(query, statement))
                 return failure(what + ": " + ErrorText(query.lastError()));
         }
-        std::string reason;
+        std::string reason = what + ": ";
         if (step.moveRows && !step.moveRows(db, reason))
-            return failure(what + ": " + reason);
+            return failure(reason);
         for (const char* statement : step.closing) {
             if (!Run(query, statement))
                 return failure(what + ": " + ErrorText(query.lastError()));

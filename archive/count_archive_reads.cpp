@@ -40,7 +40,7 @@ void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
 // midnight of `from` less 26 hours to the naive midnight after `to` plus 26 hours. A date that is
 // not "YYYY-MM-DD" leaves its end open.
 std::pair<qint64, qint64> StartBounds(const std::string& from, const std::string& to) {
-    constexpr qint64 kWidestOffset = 26 * 3600;
+    constexpr qint64 kWidestOffset = qint64{26} * 3600;
     const auto naiveMidnight = [](const std::string& date, int daysLater, qint64 open) {
         int year = 0;
         int month = 0;

@@ -35,7 +35,7 @@ bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
     rows.setForwardOnly(true);
     if (!Run(rows, "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, sent"
                    " FROM hours_v1")) {
-        reason = "cannot read the version-1 hours: " + ErrorText(rows.lastError());
+        reason += "cannot read the version-1 hours: " + ErrorText(rows.lastError());
         return false;
     }
     QSqlQuery insert(db);
@@ -46,7 +46,7 @@ bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
             " zero_filled = zero_filled OR excluded.zero_filled, merged = 1,"
             " gap_filled = gap_filled OR excluded.gap_filled,"
             " run_id = MAX(COALESCE(run_id, 0), COALESCE(excluded.run_id, 0)), sent = 0"))) {
-        reason = "cannot move the hours: " + ErrorText(insert.lastError());
+        reason += "cannot move the hours: " + ErrorText(insert.lastError());
         return false;
     }
     while (rows.next()) {
@@ -54,7 +54,7 @@ bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
         const int hour = rows.value(2).toInt();
         const std::optional<ResolvedLocalTime> start = RowStart(date, hour);
         if (!start) {
-            reason = "the hour " + std::to_string(hour) + " of \"" + date.toStdString() +
+            reason += "the hour " + std::to_string(hour) + " of \"" + date.toStdString() +
                      "\" is no local time from 1970 on";
             return false;
         }
@@ -73,12 +73,12 @@ bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
         for (int i = 0; i < static_cast<int>(std::size(values)); ++i)
             insert.bindValue(i, values[i]);
         if (!insert.exec()) {
-            reason = "cannot move the hours: " + ErrorText(insert.lastError());
+            reason += "cannot move the hours: " + ErrorText(insert.lastError());
             return false;
         }
     }
     if (rows.lastError().isValid()) {
-        reason = "cannot read the version-1 hours: " + ErrorText(rows.lastError());
+        reason += "cannot read the version-1 hours: " + ErrorText(rows.lastError());
         return false;
     }
     return true;

@@ -10,7 +10,7 @@ namespace valdex {
 // in this machine's zone: an hour a daylight-saving change repeats is its first occurrence, one
 // the change skips is read with the offset before the change. Rows that land on one instant
 // (the skipped hour's and the next one's) are added up, marked merged and unsent. Returns false
-// with the reason when a row cannot be moved.
+// and appends the reason to `reason` when a row cannot be moved.
 bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason);
 
 // The local date, hour and UTC offset of an hour that began at `start`.

@@ -9,9 +9,9 @@ namespace {
 constexpr CalTime kDaySeconds = 86400;
 // Every UTC offset in use lies between -12:00 and +14:00; a margin over that bounds the instants
 // whose local date can be the one asked for.
-constexpr CalTime kOffsetMargin = 15 * 3600;
+constexpr CalTime kOffsetMargin = CalTime{15} * 3600;
 // Offsets are whole quarter hours, so every local whole hour falls on a quarter hour of UTC.
-constexpr CalTime kStep = 15 * 60;
+constexpr CalTime kStep = CalTime{15} * 60;
 
 } // namespace
 
