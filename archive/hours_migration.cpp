@@ -55,7 +55,7 @@ bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
         const std::optional<ResolvedLocalTime> start = RowStart(date, hour);
         if (!start) {
             reason += "the hour " + std::to_string(hour) + " of \"" + date.toStdString() +
-                     "\" is no local time from 1970 on";
+                      "\" is no local time from 1970 on";
             return false;
         }
         const LocalHour local = LocalHourOf(start->instant);
