@@ -2,10 +2,10 @@
 // are the real hours since its last dump, each archived at the instant it began.
 #include "archive/count_archive.h"
 #include "collector_fixture.h"
+#include "platform/civil_time.h"
 #include "tests/archive/plain_db.h"
 #include "tests/counts/dump_text.h"
 #include "tests/support/temp_dir.h"
-#include "platform/civil_time.h"
 #include "tests/support/time_zone_scope.h"
 
 #include <vector>
@@ -21,7 +21,7 @@ struct NightRow {
     const char* name;
     ConfigOverrides lastDump;
     CalTime clockRead; // the computer's clock when the unit's clock is read
-    int unitFrame; // the unit's wall time minus UTC: the offset its clock was set in
+    int unitFrame;     // the unit's wall time minus UTC: the offset its clock was set in
     int firstLabelDay; // of the dump's first label, in the unit's time
     int firstLabelHour;
     int entries;
@@ -41,8 +41,13 @@ class DaylightSavingTest : public CollectorTest, public ::testing::WithParamInte
         ASSERT_NO_FATAL_FAILURE(scanTo(letter));
         answer(std::string("\r\n") + letter + ">");
         const NaiveFields wall = ToNaiveFields(clock.time + frameOffset);
-        const LocalFields unitTime{static_cast<int>(wall.year), wall.month, wall.day, wall.hour,
-                                   wall.minute, wall.second, wall.yearDay};
+        const LocalFields unitTime{static_cast<int>(wall.year),
+                                   wall.month,
+                                   wall.day,
+                                   wall.hour,
+                                   wall.minute,
+                                   wall.second,
+                                   wall.yearDay};
         answer(std::string("T").append(FormatUnitTime(unitTime)).append("\r\n?"));
         for (int echoed = 1; echoed < 14; ++echoed)
             answer(std::string(1, serial.written.back()));
