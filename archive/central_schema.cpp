@@ -27,10 +27,60 @@ constexpr std::array kCentralVersion1{
     "INSERT INTO valdex_schema(version) VALUES(1)",
 };
 
+// Version 2: an hour is the instant it started. Each row carries that instant, the UTC offset
+// then and the store's IANA zone beside the local date and hour, and is keyed by store, unit and
+// start, so a day has 23, 24 or 25 rows per unit; the key serves "one store, one unit, a range"
+// and by_day still serves "all stores, one day". Rows of version 1 know no zone: their start
+// stays NULL until their store places them (PlaceZonelessHours), and valdex_hours_zoneless finds
+// them. A head office lines up one local hour across zones by the local columns, e.g. every
+// store's Mondays at 09:00 in October 2026:
+//   SELECT store, unit, date, count FROM valdex_hours WHERE date BETWEEN '2026-10-01' AND
+//   '2026-10-31' AND EXTRACT(ISODOW FROM date) = 1 AND hour = 9 ORDER BY date, store, unit
+// or from the instant, by EXTRACT(ISODOW FROM start AT TIME ZONE time_zone) and
+// EXTRACT(HOUR FROM start AT TIME ZONE time_zone).
+constexpr std::array kCentralVersion2{
+    "ALTER TABLE valdex_hours DROP CONSTRAINT valdex_hours_pkey, ADD COLUMN start TIMESTAMPTZ,"
+    " ADD COLUMN utc_offset SMALLINT, ADD COLUMN time_zone TEXT,"
+    " ADD CONSTRAINT valdex_hours_placed CHECK((start IS NULL) = (utc_offset IS NULL)"
+    " AND (start IS NULL) = (time_zone IS NULL)),"
+    " ADD CONSTRAINT valdex_hours_key UNIQUE(store, unit, start)",
+    "CREATE UNIQUE INDEX valdex_hours_zoneless ON valdex_hours(store, unit, date, hour)"
+    " WHERE start IS NULL",
+    "INSERT INTO valdex_schema(version) VALUES(2)",
+};
+
 // Step i brings the schema from version i to version i + 1.
 constexpr std::array<std::span<const char* const>, kCentralSchemaVersion> kCentralMigrations{
     kCentralVersion1,
+    kCentralVersion2,
 };
+
+// The store's zoneless rows are taken out and put back placed. PostgreSQL reads a repeated local
+// time as its second occurrence, so each local time is read twice: `guess` is PostgreSQL's
+// reading, `early` uses the offset in force a day before, which comes before any change near the
+// hour. Where both give the local time back, it was repeated and the earlier one is its first
+// occurrence; where guess does not, the time was skipped and early reads it with the offset
+// before the change. The local date and hour then follow from the instant, as a forwarded hour's
+// do: a skipped 02:00 becomes 03:00 and joins the 03:00 row.
+constexpr const char* kPlaceZoneless =
+    "WITH settings AS (SELECT ?::text AS store, ?::text AS zone),"
+    " zoneless AS (DELETE FROM valdex_hours USING settings"
+    " WHERE valdex_hours.store = settings.store AND start IS NULL"
+    " RETURNING unit, date + make_interval(hours => hour) AS local, count, zero_filled, merged,"
+    " gap_filled, forwarded_at),"
+    " readings AS (SELECT zoneless.*, settings.*, local AT TIME ZONE zone AS guess,"
+    " (local - (((local - interval '1 day') AT TIME ZONE 'UTC') AT TIME ZONE zone"
+    " - (local - interval '1 day'))) AT TIME ZONE 'UTC' AS early FROM zoneless, settings),"
+    " placed AS (SELECT readings.*, CASE WHEN guess AT TIME ZONE zone <> local THEN early"
+    " WHEN early AT TIME ZONE zone = local THEN LEAST(early, guess) ELSE guess END AS start"
+    " FROM readings)"
+    " INSERT INTO valdex_hours(store, unit, start, utc_offset, time_zone, date, hour, count,"
+    " zero_filled, merged, gap_filled, forwarded_at)"
+    " SELECT store, unit, start,"
+    " EXTRACT(EPOCH FROM (start AT TIME ZONE zone) - (start AT TIME ZONE 'UTC')) / 60, zone,"
+    " (start AT TIME ZONE zone)::date, EXTRACT(HOUR FROM start AT TIME ZONE zone), SUM(count),"
+    " bool_or(zero_filled), bool_or(merged) OR COUNT(*) > 1, bool_or(gap_filled),"
+    " MAX(forwarded_at) FROM placed GROUP BY store, zone, unit, start";
 
 // The version the database holds: 0 before the first step.
 bool ReadVersion(QSqlQuery& query, int& version) {
@@ -84,6 +134,23 @@ ArchiveResult PrepareCentralSchema(const QSqlDatabase& db, const std::string& wh
     query.finish();
     if (!connection.commit())
         return {false, what + ServerError(connection.lastError())};
+    return {};
+}
+
+ArchiveResult PlaceZonelessHours(const QSqlDatabase& db, const std::string& where,
+                                 const std::string& store, const std::string& timeZone) {
+    QSqlQuery query(db);
+    if (!Run(query, "SELECT EXISTS(SELECT 1 FROM valdex_hours WHERE store = ? AND start IS NULL)",
+             {QString::fromStdString(store)}) ||
+        !query.next())
+        return {false, where + ": cannot look for hours without a time zone: " +
+                           ServerError(query.lastError())};
+    if (!query.value(0).toBool())
+        return {};
+    if (!Run(query, kPlaceZoneless,
+             {QString::fromStdString(store), QString::fromStdString(timeZone)}))
+        return {false, where + ": cannot place the hours of schema version 1 in the time zone \"" +
+                           timeZone + "\": " + ServerError(query.lastError())};
     return {};
 }
 

@@ -65,7 +65,8 @@ double ForwardAtOnce(std::vector<StoreRun>& stores, const std::string& uri) {
             filled.count_down();
             go.wait();
             if (store.result.ok)
-                store.result = ForwardUnsentHours(archive, {uri, store.store}, store.report);
+                store.result =
+                    ForwardUnsentHours(archive, {uri, store.store, "Europe/Berlin"}, store.report);
         });
     }
     filled.arrive_and_wait();

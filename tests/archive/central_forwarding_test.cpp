@@ -1,16 +1,14 @@
 // Forwarding archived hours to a real PostgreSQL server of the test's own: each hour arrives
 // once, a resend replaces, a server that is down or hung fails with the reason and loses nothing,
-// stores keep apart, and a password comes from the file PGPASSFILE names.
-#include "archive/central_archive.h"
-#include "saved_run.h"
-#include "tests/support/postgres_server.h"
-#include "tests/support/temp_dir.h"
+// stores keep apart, an hour whose start is not its local hour is refused, and a password comes
+// from the file PGPASSFILE names.
+#include "central_fixture.h"
+#include "plain_db.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <latch>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -35,12 +33,6 @@ std::int64_t Save(CountArchive& archive, char unit, std::vector<WrittenHour> hou
     return test::SaveInNewRun(archive, unit, std::move(hours), today);
 }
 
-std::int64_t Unsent(const CountArchive& archive) {
-    std::int64_t count = -1;
-    EXPECT_TRUE(archive.unsentCount(count).ok);
-    return count;
-}
-
 // Every hour of `days` label days from day 10 on, 24 a day.
 std::vector<WrittenHour> Days(int days, int count) {
     std::vector<WrittenHour> hours;
@@ -51,32 +43,7 @@ std::vector<WrittenHour> Days(int days, int count) {
     return hours;
 }
 
-// A scratch folder with counts.sqlite open, and a fresh server.
-class ForwardingTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok()) << server.error();
-        const ArchiveResult opened = archive.open("counts.sqlite");
-        ASSERT_TRUE(opened.ok) << opened.reason;
-    }
-
-    ArchiveResult forward(ForwardReport& report, const std::string& store = "north") {
-        return forward(archive, store, report);
-    }
-    ArchiveResult forward(CountArchive& from, const std::string& store, ForwardReport& report) {
-        return ForwardUnsentHours(from, {server.uri(), store}, report);
-    }
-
-    std::string central(const std::string& sql) const {
-        std::string output;
-        EXPECT_TRUE(server.query(sql, output)) << output;
-        return output;
-    }
-
-    ScopedWorkDir dir;
-    PostgresServer server;
-    CountArchive archive;
-};
+using ForwardingTest = test::CentralTest;
 
 TEST_F(ForwardingTest, HoursArriveOnceWithStoreAndMarks) {
     Save(archive, 'a', {{10, 5, 11, kZeroFilled}, {10, 6, 12, {}}});
@@ -92,7 +59,7 @@ TEST_F(ForwardingTest, HoursArriveOnceWithStoreAndMarks) {
                              "north|b|2024-01-11|7|13|f|t|f\n"
                              "north|b|2024-01-12|0|0|f|f|t";
     EXPECT_EQ(central(kRows), rows);
-    EXPECT_EQ(Unsent(archive), 0);
+    EXPECT_EQ(unsent(archive), 0);
 
     ASSERT_TRUE(forward(report).ok);
     EXPECT_EQ(report.sent, 0);
@@ -145,7 +112,7 @@ TEST_F(ForwardingTest, AServerThatIsDownFailsWithTheReasonAndLosesNothing) {
         << failed.reason;
     EXPECT_EQ(report.sent, 0);
     EXPECT_EQ(report.waiting, 48);
-    EXPECT_EQ(Unsent(archive), 48);
+    EXPECT_EQ(unsent(archive), 48);
 
     ASSERT_TRUE(server.start()) << server.error();
     const ArchiveResult forwarded = forward(report);
@@ -176,7 +143,7 @@ TEST(ForwardingHungServerTest, FailsWithinTheDefaultConnectTimeout) {
 
     ForwardReport report;
     const auto started = std::chrono::steady_clock::now();
-    const ArchiveResult failed = ForwardUnsentHours(archive, {uri, "north"}, report);
+    const ArchiveResult failed = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     const auto waited = std::chrono::steady_clock::now() - started;
     ::close(listener);
 
@@ -184,7 +151,9 @@ TEST(ForwardingHungServerTest, FailsWithinTheDefaultConnectTimeout) {
     EXPECT_NE(failed.reason.find("cannot connect: "), std::string::npos) << failed.reason;
     EXPECT_NE(failed.reason.find("timeout"), std::string::npos) << failed.reason;
     EXPECT_LT(waited, std::chrono::seconds(15));
-    EXPECT_EQ(Unsent(archive), 1);
+    std::int64_t unsent = 0;
+    ASSERT_TRUE(archive.unsentCount(unsent).ok);
+    EXPECT_EQ(unsent, 1);
 }
 
 TEST_F(ForwardingTest, TwoStoresKeepApart) {
@@ -193,15 +162,51 @@ TEST_F(ForwardingTest, TwoStoresKeepApart) {
     Save(archive, 'a', {{10, 5, 11, {}}});
     Save(south, 'a', {{10, 5, 21, {}}, {10, 6, 22, {}}});
     ForwardReport report;
-    ASSERT_TRUE(forward(archive, "north", report).ok);
-    ASSERT_TRUE(forward(south, "south", report).ok);
+    ASSERT_TRUE(forward(report, "north").ok);
+    ASSERT_TRUE(forward(south, "south", "UTC", report).ok);
 
     Save(archive, 'a', {{10, 5, 15, kMerged}});
-    ASSERT_TRUE(forward(archive, "north", report).ok);
+    ASSERT_TRUE(forward(report, "north").ok);
 
     EXPECT_EQ(central(kRows), "north|a|2024-01-11|5|15|f|t|f\n"
                               "south|a|2024-01-11|5|21|f|f|f\n"
                               "south|a|2024-01-11|6|22|f|f|f");
+}
+
+// A row whose start, moved by its UTC offset, is not its local date and hour would be filed at
+// the central archive under another hour than the one it counted.
+TEST_F(ForwardingTest, AnHourWhoseStartIsNotItsLocalHourIsRefused) {
+    struct Case {
+        const char* name;
+        const char* change;
+        const char* startAndOffset; // as the reason gives them
+    };
+    const Case cases[] = {
+        {"StartAnHourLate", "UPDATE hours SET start = start + 3600",
+         "starting at 1704952800 (UTC offset 0 minutes)"},
+        {"OffsetOfAnotherDay", "UPDATE hours SET utc_offset = -360",
+         "starting at 1704949200 (UTC offset -360 minutes)"},
+        {"NoStart", "UPDATE hours SET start = 0", "starting at 0 (UTC offset 0 minutes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string(c.name) + ".sqlite";
+        CountArchive local;
+        ASSERT_TRUE(local.open(file).ok);
+        Save(local, 'a', {{10, 5, 11, {}}});
+        test::PlainDb(file).exec(c.change);
+
+        ForwardReport report;
+        const ArchiveResult refused = forward(local, "north", "UTC", report);
+        EXPECT_FALSE(refused.ok);
+        const std::string reason = std::string("cannot send the hour of unit 'a' dated "
+                                               "\"2024-01-11\" hour 5 ") +
+                                   c.startAndOffset +
+                                   ": not a unit a-p and a start in that local date and hour";
+        EXPECT_NE(refused.reason.find(reason), std::string::npos) << refused.reason;
+        EXPECT_EQ(unsent(local), 1);
+        EXPECT_EQ(central("SELECT COUNT(*) FROM valdex_hours"), "0");
+    }
 }
 
 // Stores forwarding for the first time at once: one creates the schema, none fails.
@@ -220,8 +225,7 @@ TEST_F(ForwardingTest, StoresConnectingFirstAtOnceAllSucceed) {
             Save(local, 'a', {{10, 5, store, {}}});
             ready.arrive_and_wait();
             ForwardReport report;
-            results[store] =
-                ForwardUnsentHours(local, {server.uri(), "store" + std::to_string(store)}, report);
+            results[store] = forward(local, "store" + std::to_string(store), "UTC", report);
         });
     }
     for (std::thread& thread : threads)
@@ -230,22 +234,22 @@ TEST_F(ForwardingTest, StoresConnectingFirstAtOnceAllSucceed) {
     for (const ArchiveResult& result : results)
         EXPECT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(central("SELECT COUNT(*), SUM(count) FROM valdex_hours"), "8|28");
-    EXPECT_EQ(central("SELECT version FROM valdex_schema"), "1");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2");
 }
 
 TEST_F(ForwardingTest, ANewerCentralSchemaIsRefused) {
     Save(archive, 'a', {{10, 5, 11, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    central("INSERT INTO valdex_schema(version) VALUES(2)");
+    central("INSERT INTO valdex_schema(version) VALUES(3)");
     Save(archive, 'a', {{10, 6, 12, {}}});
 
     const ArchiveResult refused = forward(report);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find(": schema version 2 is not one this program knows (up to 1)"),
+    EXPECT_NE(refused.reason.find(": schema version 3 is not one this program knows (up to 2)"),
               std::string::npos)
         << refused.reason;
-    EXPECT_EQ(Unsent(archive), 1);
+    EXPECT_EQ(unsent(archive), 1);
 }
 
 // The role of a store may lack the right to create tables once an administrator made them.
@@ -254,19 +258,19 @@ TEST_F(ForwardingTest, ARoleWithoutCreateRightsForwardsIntoTheSchemaMadeBefore) 
     ASSERT_TRUE(first.open("first.sqlite").ok);
     Save(first, 'a', {{10, 5, 11, {}}});
     ForwardReport report;
-    ASSERT_TRUE(forward(first, "first", report).ok);
+    ASSERT_TRUE(forward(first, "first", "UTC", report).ok);
     central("CREATE ROLE clerk LOGIN");
     const std::string uri = server.uri("clerk");
     Save(archive, 'b', {{10, 6, 12, {}}});
 
-    const ArchiveResult refused = ForwardUnsentHours(archive, {uri, "north"}, report);
+    const ArchiveResult refused = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.reason.find("permission denied for table valdex_schema"), std::string::npos)
         << refused.reason;
 
     central("GRANT SELECT ON valdex_schema TO clerk");
     central("GRANT SELECT, INSERT, UPDATE ON valdex_hours TO clerk");
-    const ArchiveResult forwarded = ForwardUnsentHours(archive, {uri, "north"}, report);
+    const ArchiveResult forwarded = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
     EXPECT_EQ(report.sent, 1);
     EXPECT_EQ(central(kRows), "first|a|2024-01-11|5|11|f|f|f\nnorth|b|2024-01-11|6|12|f|f|f");
@@ -304,14 +308,14 @@ TEST_F(PasswordFileTest, ThePasswordComesFromThePasswordFile) {
         Save(archive, 'a', {{10, 5, 11, {}}});
 
         ForwardReport report;
-        const ArchiveResult result = ForwardUnsentHours(archive, {uri, "north"}, report);
+        const ArchiveResult result = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
         if (c.reasonWords == nullptr) {
             EXPECT_TRUE(result.ok) << result.reason;
             EXPECT_EQ(report.sent, 1);
         } else {
             EXPECT_FALSE(result.ok);
             EXPECT_NE(result.reason.find(c.reasonWords), std::string::npos) << result.reason;
-            EXPECT_EQ(Unsent(archive), 1);
+            EXPECT_EQ(unsent(archive), 1);
         }
     }
 }

@@ -129,7 +129,7 @@ TEST(CentralStoreTest, RefusesAMissingLongOrControlledStoreName) {
         ForwardReport report;
         // Nothing waits, so an accepted name returns without connecting to the unused server.
         const ArchiveResult result =
-            ForwardUnsentHours(empty, {"postgresql://unused.invalid/db", c.store}, report);
+            ForwardUnsentHours(empty, {"postgresql://unused.invalid/db", c.store, "UTC"}, report);
         EXPECT_EQ(result.ok, c.reason[0] == '\0') << result.reason;
         EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
     }

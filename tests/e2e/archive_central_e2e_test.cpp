@@ -1,10 +1,14 @@
 // Forwarding to a chain's central PostgreSQL database behind real runs of valdex4, with a private
-// server the test starts: a server down during a run loses nothing and holds up nothing, and two
-// stores keep apart in one database.
+// server the test starts: a server down during a run loses nothing and holds up nothing, two
+// stores keep apart in one database, and a store's rows carry its time zone and the instants
+// their hours began.
 #include "archive_e2e.h"
 #include "tests/support/postgres_server.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,15 +45,42 @@ std::string CentralRowCount(const PostgresServer& server) {
     return count;
 }
 
+// Sets TZ, which valdex4 and the simulator inherit, for the object's life.
+class ScopedTimeZone final {
+  public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* before = std::getenv("TZ"))
+            m_before = before;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_before)
+            ::setenv("TZ", m_before->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+  private:
+    std::optional<std::string> m_before;
+};
+
 class CentralArchiveE2eTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.ok()) << server.error(); }
 
-    IniValues storeIni(const std::string& store, const char* lastDump) const {
-        return {{"UNITS_FOUND", "a"},
-                {"LAST_DUMP_TIME_A", lastDump},
-                {"ARCHIVE", server.uri()},
-                {"STORE", store}};
+    IniValues storeIni(const std::string& store, const char* lastDump,
+                       const std::string& timeZone = "") const {
+        IniValues ini{{"UNITS_FOUND", "a"},
+                      {"LAST_DUMP_TIME_A", lastDump},
+                      {"ARCHIVE", server.uri()},
+                      {"STORE", store}};
+        if (!timeZone.empty())
+            ini.emplace_back("TIME_ZONE", timeZone);
+        return ini;
     }
 
     PostgresServer server;
@@ -90,6 +121,38 @@ TEST_F(CentralArchiveE2eTest, TwoStoresForwardToOneServerAndKeepApart) {
     EXPECT_EQ(CentralHours(server, "North"), CsvHours(north.exportCsv().stdoutText));
     EXPECT_EQ(CentralHours(server, "South"), CsvHours(south.exportCsv().stdoutText));
     EXPECT_EQ(CentralRowCount(server), "5");
+}
+
+// The store's zone is the computer's, or TIME_ZONE= where the computer's zone (here a POSIX rule)
+// has no name. Each row's instant, read in that zone, is its local date and hour.
+TEST_F(CentralArchiveE2eTest, AStoreForwardsItsHoursAsInstantsInItsZone) {
+    struct Case {
+        const char* store;
+        const char* computerZone; // TZ of valdex4 and the simulator
+        const char* iniZone;      // TIME_ZONE=, empty: none
+    };
+    const Case cases[] = {
+        {"Named", "Europe/Berlin", ""},
+        {"Unnamed", "CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computerZone);
+        ScopedTimeZone zone(c.computerZone);
+        const std::string store = c.store;
+        CollectedFolder shop;
+        shop.collect("2026-06-10 12:30:00", "unit a hours=3 counts=5,6,7\n",
+                     storeIni(store, "2026:06:10:09", c.iniZone));
+
+        EXPECT_EQ(CentralHours(server, store), CsvHours(shop.exportCsv().stdoutText));
+        std::string rows;
+        EXPECT_TRUE(server.query("SELECT time_zone, utc_offset, COUNT(*), bool_and((start AT TIME"
+                                 " ZONE time_zone) = date + make_interval(hours => hour))"
+                                 " FROM valdex_hours WHERE store = '" +
+                                     store + "' GROUP BY time_zone, utc_offset",
+                                 rows))
+            << rows;
+        EXPECT_EQ(rows, "Europe/Berlin|120|3|t");
+    }
 }
 
 } // namespace
