@@ -14,8 +14,6 @@ namespace valdex {
 struct UnitFrame {
     int offsetSeconds = 0;
     Today today{}; // the unit's own date when its clock was read: places labels in their years
-
-    bool operator==(const UnitFrame&) const = default;
 };
 
 // The frame of a unit whose clock read `clockErrorMinutes` ahead of the computer's local time,
