@@ -1,11 +1,12 @@
 #pragma once
 
-// What the central archive's tests share: the process's time zone set for a while, and a scratch
-// folder with counts.sqlite open beside a fresh PostgreSQL server of the test's own.
+// What the central archive's tests share: a scratch folder with counts.sqlite open beside a
+// fresh PostgreSQL server of the test's own.
 #include "archive/central_archive.h"
 #include "saved_run.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/time_zone_scope.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -16,30 +17,6 @@
 #include <vector>
 
 namespace valdex::test {
-
-// Sets the process's time zone (TZ), the one the local archive dates hours in, for the object's
-// life, then restores the one before.
-class ScopedTimeZone final {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* before = std::getenv("TZ"))
-            m_before = before;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_before)
-            ::setenv("TZ", m_before->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<std::string> m_before;
-};
 
 // The local archive and the store both in UTC unless a test says otherwise, so an hour labelled
 // in a unit frame of UTC keeps its label as local date and hour.
@@ -72,7 +49,7 @@ class CentralTest : public ::testing::Test {
         return count;
     }
 
-    ScopedTimeZone utc{"UTC"};
+    TimeZoneScope utc{"UTC"};
     ScopedWorkDir dir;
     PostgresServer server;
     CountArchive archive;

@@ -10,7 +10,7 @@ namespace valdex {
 namespace {
 
 using test::HoursFrom;
-using test::ScopedTimeZone;
+using test::TimeZoneScope;
 using ZonesTest = test::CentralTest;
 
 constexpr Today kLate2026{2026, 310}; // 7 November 2026: labels of 2026 up to day 310
@@ -39,7 +39,7 @@ std::int64_t Save(CountArchive& archive, char unit, std::vector<WrittenHour> hou
 }
 
 TEST_F(ZonesTest, AVersion1SchemaIsMigratedAndEachStorePlacesItsOwnRowsInItsZone) {
-    ScopedTimeZone berlin("Europe/Berlin");
+    TimeZoneScope berlin("Europe/Berlin");
     central(kVersion1Schema);
     // Berlin repeats 02:00 on 25 October 2026 and skips it on 29 March 2026.
     central("INSERT INTO valdex_hours(store, unit, date, hour, count, zero_filled, merged,"
@@ -99,7 +99,7 @@ TEST_F(ZonesTest, ADaylightSavingDayForwardsOneRowPerHourItHad) {
          "0/60,1/60,3/120,4/120,5/120,6/120,7/120,8/120,9/120,10/120,11/120,12/120,13/120,"
          "14/120,15/120,16/120,17/120,18/120,19/120,20/120,21/120,22/120,23/120"},
     };
-    ScopedTimeZone berlin("Europe/Berlin");
+    TimeZoneScope berlin("Europe/Berlin");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Save(archive, 'a', HoursFrom(c.firstYearDay, c.firstHour, c.hours));
@@ -126,14 +126,14 @@ TEST_F(ZonesTest, TheSameLocalHourLinesUpAcrossZones) {
     ASSERT_TRUE(newYork.open("newyork.sqlite").ok);
     ForwardReport report;
     {
-        ScopedTimeZone zone("Europe/Berlin");
+        TimeZoneScope zone("Europe/Berlin");
         Save(archive, 'a', HoursFrom(291, 6, 9)); // 19 October, 06:00 to 14:00 UTC
         Save(archive, 'a', HoursFrom(298, 6, 9)); // 26 October
         const ArchiveResult forwarded = forward(archive, "berlin", "Europe/Berlin", report);
         ASSERT_TRUE(forwarded.ok) << forwarded.reason;
     }
     {
-        ScopedTimeZone zone("America/New_York");
+        TimeZoneScope zone("America/New_York");
         Save(newYork, 'a', HoursFrom(291, 6, 9));
         Save(newYork, 'a', HoursFrom(298, 6, 9));
         const ArchiveResult forwarded = forward(newYork, "newyork", "America/New_York", report);

@@ -4,6 +4,7 @@
 // their hours began.
 #include "archive_e2e.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/time_zone_scope.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -44,29 +45,6 @@ std::string CentralRowCount(const PostgresServer& server) {
     EXPECT_TRUE(server.query("SELECT COUNT(*) FROM valdex_hours", count)) << count;
     return count;
 }
-
-// Sets TZ, which valdex4 and the simulator inherit, for the object's life.
-class ScopedTimeZone final {
-  public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* before = std::getenv("TZ"))
-            m_before = before;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_before)
-            ::setenv("TZ", m_before->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-  private:
-    std::optional<std::string> m_before;
-};
 
 class CentralArchiveE2eTest : public ::testing::Test {
   protected:
@@ -137,7 +115,7 @@ TEST_F(CentralArchiveE2eTest, AStoreForwardsItsHoursAsInstantsInItsZone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.computerZone);
-        ScopedTimeZone zone(c.computerZone);
+        test::TimeZoneScope zone(c.computerZone);
         const std::string store = c.store;
         CollectedFolder shop;
         shop.collect("2026-06-10 12:30:00", "unit a hours=3 counts=5,6,7\n",
