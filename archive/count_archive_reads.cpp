@@ -5,7 +5,6 @@
 #include "platform/civil_time.h"
 
 #include <QSqlDatabase>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -41,14 +40,12 @@ void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
 // not "YYYY-MM-DD" leaves its end open.
 std::pair<qint64, qint64> StartBounds(const std::string& from, const std::string& to) {
     constexpr qint64 kWidestOffset = qint64{26} * 3600;
-    const auto naiveMidnight = [](const std::string& date, int daysLater, qint64 open) {
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        char end = 0;
-        if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3)
+    const auto naiveMidnight = [](const std::string& text, int daysLater, qint64 open) {
+        const std::optional<CivilDate> date = ReadIsoDate(text);
+        if (!date)
             return open;
-        return static_cast<qint64>(NaiveSeconds(year, month, day + daysLater, 0, 0, 0));
+        return static_cast<qint64>(
+            NaiveSeconds(date->year, date->month, date->day + daysLater, 0, 0, 0));
     };
     return {
         naiveMidnight(from, 0, std::numeric_limits<qint64>::min() + kWidestOffset) - kWidestOffset,

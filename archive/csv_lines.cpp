@@ -8,13 +8,6 @@
 namespace valdex {
 namespace {
 
-void AppendNumber(long long number, std::string& out) {
-    std::array<char, 24> digits{};
-    const std::to_chars_result end =
-        std::to_chars(digits.data(), digits.data() + digits.size(), number);
-    out.append(digits.data(), end.ptr);
-}
-
 // Appends the number in at least `width` digits, with leading zeros.
 void AppendDigits(long long number, int width, std::string& out) {
     std::array<char, 24> digits{};
@@ -23,6 +16,10 @@ void AppendDigits(long long number, int width, std::string& out) {
     for (auto length = end.ptr - digits.data(); length < width; ++length)
         out += '0';
     out.append(digits.data(), end.ptr);
+}
+
+void AppendNumber(long long number, std::string& out) {
+    AppendDigits(number, 1, out);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hours_migration.h"
 
 #include "archive_sql.h"
+#include "platform/civil_time.h"
 #include "platform/local_time.h"
 
 #include <cstdio>
@@ -9,16 +10,11 @@ namespace valdex {
 namespace {
 
 // The instant a version-1 row's local date and hour began; nothing for a date that is not one.
-std::optional<ResolvedLocalTime> RowStart(const QString& date, int hour) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    const QByteArray text = date.toLatin1();
-    char end = 0;
-    if (std::sscanf(text.constData(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
-        month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23)
+std::optional<ResolvedLocalTime> RowStart(const QString& text, int hour) {
+    const std::optional<CivilDate> date = ReadIsoDate(text.toStdString());
+    if (!date || hour < 0 || hour > 23)
         return std::nullopt;
-    return ResolveLocalTime(year, month, day, hour, 0, 0);
+    return ResolveLocalTime(date->year, date->month, date->day, hour, 0, 0);
 }
 
 } // namespace

@@ -44,4 +44,27 @@ NaiveFields ToNaiveFields(CalTime seconds) {
     return fields;
 }
 
+std::optional<CivilDate> ReadIsoDate(std::string_view text) {
+    constexpr std::string_view kForm = "dddd-dd-dd";
+    if (text.size() != kForm.size())
+        return std::nullopt;
+    int fields[3] = {};
+    int field = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kForm[i] == '-') {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++field;
+        } else if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        } else {
+            fields[field] = fields[field] * 10 + (text[i] - '0');
+        }
+    }
+    const CivilDate date{fields[0], fields[1], fields[2]};
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
+        return std::nullopt;
+    return date;
+}
+
 } // namespace valdex

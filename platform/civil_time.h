@@ -3,6 +3,8 @@
 #include "clock.h"
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace valdex {
 
@@ -26,6 +28,14 @@ struct NaiveFields {
     int yearDay = 0; // 1 January is 0
 };
 NaiveFields ToNaiveFields(CalTime seconds);
+
+// A date written "YYYY-MM-DD"; nothing for text of another form or a month or day out of range.
+struct CivilDate {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+};
+std::optional<CivilDate> ReadIsoDate(std::string_view text);
 
 // Division that rounds toward minus infinity, for instants before a boundary.
 constexpr std::int64_t FloorDiv(std::int64_t value, std::int64_t divisor) {
