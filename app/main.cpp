@@ -86,7 +86,8 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
     valdex::QtSerialPort serial;
     valdex::QtTimers timers;
     valdex::HeadlessEvents events;
-    valdex::Collector collector({serial, timers, clock, events}, arg2);
+    valdex::Collector collector({serial, timers, clock, events, termination.closeRequestedFd()},
+                                arg2);
     if (!collector.start())
         valdex::EndWithoutExitSteps();
     QCoreApplication::exec();

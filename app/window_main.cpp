@@ -38,6 +38,7 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     services.serial = std::make_unique<valdex::QtSerialPort>();
     services.timers = std::make_unique<valdex::QtTimers>();
     services.traceTimers = std::make_unique<valdex::QtTimers>();
+    services.closeRequestFd = termination.closeRequestedFd();
 
     CMainDlg dialog(std::move(services), commandLine);
     run.setWindow(dialog);

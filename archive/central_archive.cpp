@@ -1,13 +1,12 @@
 #include "central_archive.h"
 
-#include "archive_sql.h"
-#include "central_connection.h"
 #include "central_schema.h"
+#include "central_session.h"
 #include "central_uri.h"
 #include "config/unit_letters.h"
 #include "platform/civil_time.h"
 
-#include <QSqlQuery>
+#include <QList>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +29,8 @@ constexpr int kMinutesPerDay = 24 * 60;
 constexpr const char* kUpsert =
     "INSERT INTO valdex_hours(store, time_zone, unit, start, utc_offset, date, hour, count,"
     " zero_filled, merged, gap_filled)"
-    " SELECT ?::text, ?::text, * FROM unnest(?::char(1)[], ?::timestamptz[], ?::smallint[],"
-    " ?::date[], ?::smallint[], ?::integer[], ?::boolean[], ?::boolean[], ?::boolean[])"
+    " SELECT $1::text, $2::text, * FROM unnest($3::char(1)[], $4::timestamptz[], $5::smallint[],"
+    " $6::date[], $7::smallint[], $8::integer[], $9::boolean[], $10::boolean[], $11::boolean[])"
     " ON CONFLICT(store, unit, start) DO UPDATE SET time_zone = excluded.time_zone,"
     " utc_offset = excluded.utc_offset, date = excluded.date, hour = excluded.hour,"
     " count = excluded.count, zero_filled = excluded.zero_filled, merged = excluded.merged,"
@@ -39,7 +38,7 @@ constexpr const char* kUpsert =
 
 // The zone goes into every row, and a head office reads each row's local time by it: only a name
 // of PostgreSQL's zone database will do, not an abbreviation or a POSIX rule it would also take.
-constexpr const char* kKnownZone = "SELECT EXISTS(SELECT 1 FROM pg_timezone_names WHERE name = ?)";
+constexpr const char* kKnownZone = "SELECT EXISTS(SELECT 1 FROM pg_timezone_names WHERE name = $1)";
 
 ArchiveResult CheckStore(const std::string& store) {
     if (store.empty())
@@ -114,11 +113,11 @@ class BatchColumns final {
         return true;
     }
 
-    void bind(QSqlQuery& query) const {
-        int index = 2;
+    // The statement's values after the store and its zone.
+    void appendTo(std::vector<std::string>& values) const {
         for (const std::string* column : {&m_units, &m_starts, &m_offsets, &m_dates, &m_hours,
                                           &m_counts, &m_zeroFilled, &m_merged, &m_gapFilled})
-            query.bindValue(index++, QString::fromLatin1("{" + *column + "}"));
+            values.push_back("{" + *column + "}");
     }
 
   private:
@@ -132,55 +131,51 @@ class BatchColumns final {
         m_gapFilled;
 };
 
-ArchiveResult CheckTimeZone(const QSqlDatabase& db, const std::string& where,
-                            const std::string& zone) {
-    QSqlQuery query(db);
-    if (!Run(query, kKnownZone, {QString::fromStdString(zone)}) || !query.next())
-        return {false, where + ": cannot look up the time zone \"" + zone +
-                           "\": " + ServerError(query.lastError())};
-    if (!query.value(0).toBool())
-        return {false, where + ": the time zone \"" + zone +
+ArchiveResult CheckTimeZone(CentralSession& session, const std::string& zone) {
+    std::vector<SqlRow> rows;
+    const ArchiveResult looked = session.run(kKnownZone, {zone}, &rows);
+    if (!looked.ok)
+        return {false, session.where() + ": cannot look up the time zone \"" + zone +
+                           "\": " + looked.reason};
+    if (rows.empty() || rows[0].empty() || rows[0][0] != "t")
+        return {false, session.where() + ": the time zone \"" + zone +
                            "\" is not a name PostgreSQL knows: give this store's IANA time "
                            "zone, e.g. Europe/Berlin"};
     return {};
 }
 
 // Upserts one batch; it is committed when this returns true, as the statement runs on its own.
-ArchiveResult SendBatch(QSqlQuery& upsert, const std::string& where, const CentralSettings& central,
+ArchiveResult SendBatch(CentralSession& session, const CentralSettings& central,
                         const std::vector<UnsentHour>& hours) {
     BatchColumns columns;
     for (const UnsentHour& hour : hours) {
         if (!columns.add(hour))
-            return {false, where + ": cannot send the hour of unit '" + std::string(1, hour.unit) +
-                               "' dated \"" + hour.date + "\" hour " + std::to_string(hour.hour) +
-                               " starting at " + std::to_string(hour.start) + " (UTC offset " +
+            return {false, session.where() + ": cannot send the hour of unit '" +
+                               std::string(1, hour.unit) + "' dated \"" + hour.date + "\" hour " +
+                               std::to_string(hour.hour) + " starting at " +
+                               std::to_string(hour.start) + " (UTC offset " +
                                std::to_string(hour.utcOffsetMinutes) +
                                " minutes): not a unit a-p and a start in that local date and hour"};
     }
-    upsert.bindValue(0, QString::fromStdString(central.store));
-    upsert.bindValue(1, QString::fromStdString(central.timeZone));
-    columns.bind(upsert);
-    if (!upsert.exec())
-        return {false, where + ": cannot store " + std::to_string(hours.size()) +
-                           " hours: " + ServerError(upsert.lastError())};
+    std::vector<std::string> values{central.store, central.timeZone};
+    columns.appendTo(values);
+    const ArchiveResult stored = session.run(kUpsert, values);
+    if (!stored.ok)
+        return {false, session.where() + ": cannot store " + std::to_string(hours.size()) +
+                           " hours: " + stored.reason};
     return {};
 }
 
 // Sends batches until the hours that waited at the start are through: hours saved meanwhile
 // cannot keep it going for ever.
-ArchiveResult SendAll(CountArchive& local, CentralConnection& connection,
-                      const CentralSettings& central, std::int64_t waitedAtStart,
-                      ForwardReport& report) {
-    QSqlQuery upsert(connection.database());
-    if (!upsert.prepare(QString::fromLatin1(kUpsert)))
-        return {false, connection.where() +
-                           ": cannot prepare the upload: " + ServerError(upsert.lastError())};
+ArchiveResult SendAll(CountArchive& local, CentralSession& session, const CentralSettings& central,
+                      std::int64_t waitedAtStart, ForwardReport& report) {
     std::vector<UnsentHour> hours;
     for (std::int64_t left = waitedAtStart; left > 0;) {
         ArchiveResult result = local.readUnsentHours(kBatchRows, hours);
         if (!result.ok || hours.empty())
             return result;
-        result = SendBatch(upsert, connection.where(), central, hours);
+        result = SendBatch(session, central, hours);
         if (!result.ok)
             return result;
         report.sent += static_cast<std::int64_t>(hours.size());
@@ -196,29 +191,32 @@ ArchiveResult SendAll(CountArchive& local, CentralConnection& connection,
 } // namespace
 
 ArchiveResult ForwardUnsentHours(CountArchive& local, const CentralSettings& central,
-                                 ForwardReport& report) {
+                                 ForwardReport& report, ForwardLimits limits) {
+    const auto started = std::chrono::steady_clock::now();
     report = {};
+    // Counted first, so that refused settings still say how many hours wait.
+    ArchiveResult result = local.unsentCount(report.waiting);
     CentralAddress address;
-    ArchiveResult result = ReadCentralUri(central.uri, address);
+    if (result.ok)
+        result = ReadCentralUri(central.uri, address);
     if (result.ok)
         result = CheckStore(central.store);
-    if (result.ok)
-        result = local.unsentCount(report.waiting);
     if (!result.ok || report.waiting == 0)
         return result;
 
-    CentralConnection connection(address);
-    result = connection.open();
+    CentralSession session(address, {started + limits.allowed, limits.allowed, limits.stopFd});
+    result = session.open();
+    if (!result.ok)
+        result.reason = session.where() + ": " + result.reason;
     if (result.ok)
-        result = PrepareCentralSchema(connection.database(), connection.where());
+        result = PrepareCentralSchema(session);
     if (result.ok)
-        result = CheckTimeZone(connection.database(), connection.where(), central.timeZone);
+        result = CheckTimeZone(session, central.timeZone);
     // The rows of version 1 first, so that a resent hour meets its placed row.
     if (result.ok)
-        result = PlaceZonelessHours(connection.database(), connection.where(), central.store,
-                                    central.timeZone);
+        result = PlaceZonelessHours(session, central.store, central.timeZone);
     if (result.ok)
-        result = SendAll(local, connection, central, report.waiting, report);
+        result = SendAll(local, session, central, report.waiting, report);
     // The count after a failure too, so the report says what is left.
     std::int64_t waiting = 0;
     const ArchiveResult counted = local.unsentCount(waiting);

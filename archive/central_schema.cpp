@@ -1,17 +1,20 @@
 #include "central_schema.h"
 
-#include "archive_sql.h"
-#include "central_connection.h"
-
-#include <QSqlQuery>
 #include <array>
+#include <charconv>
 #include <span>
 
 namespace valdex {
 namespace {
 
+bool ReadNumber(const std::string& text, int& number) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && stop == end;
+}
+
 // The advisory lock every store takes to look at and create the schema: "valdex" in ASCII.
-constexpr qint64 kSchemaLock = 0x76616c646578;
+constexpr std::int64_t kSchemaLock = 0x76616c646578;
 
 // Version 1: every hour of every store, keyed by store, unit, date and hour, which serves "one
 // store, one unit, a date range"; by_day serves "all stores, one day". The last statement of
@@ -63,7 +66,7 @@ constexpr std::array<std::span<const char* const>, kCentralSchemaVersion> kCentr
 // before the change. The local date and hour then follow from the instant, as a forwarded hour's
 // do: a skipped 02:00 becomes 03:00 and joins the 03:00 row.
 constexpr const char* kPlaceZoneless =
-    "WITH settings AS (SELECT ?::text AS store, ?::text AS zone),"
+    "WITH settings AS (SELECT $1::text AS store, $2::text AS zone),"
     " zoneless AS (DELETE FROM valdex_hours USING settings"
     " WHERE valdex_hours.store = settings.store AND start IS NULL"
     " RETURNING unit, date + make_interval(hours => hour) AS local, count, zero_filled, merged,"
@@ -83,74 +86,82 @@ constexpr const char* kPlaceZoneless =
     " MAX(forwarded_at) FROM placed GROUP BY store, zone, unit, start";
 
 // The version the database holds: 0 before the first step.
-bool ReadVersion(QSqlQuery& query, int& version) {
-    if (!query.exec(QStringLiteral("SELECT to_regclass('valdex_schema') IS NOT NULL")) ||
-        !query.next())
-        return false;
-    if (!query.value(0).toBool()) {
+ArchiveResult ReadVersion(CentralSession& session, int& version) {
+    std::vector<SqlRow> rows;
+    ArchiveResult result =
+        session.run("SELECT to_regclass('valdex_schema') IS NOT NULL", {}, &rows);
+    if (!result.ok)
+        return result;
+    if (rows.empty() || rows[0].empty() || rows[0][0] != "t") {
         version = 0;
-        return true;
+        return {};
     }
-    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM valdex_schema")) ||
-        !query.next())
-        return false;
-    version = query.value(0).toInt();
-    return true;
+    result = session.run("SELECT COALESCE(MAX(version), 0) FROM valdex_schema", {}, &rows);
+    if (!result.ok)
+        return result;
+    if (rows.empty() || rows[0].empty() || !ReadNumber(rows[0][0], version))
+        return {false, "the schema version is not a number"};
+    return {};
+}
+
+// The lock goes with the transaction; the version is read after it is taken, so a store that
+// waited sees what the one before it created. A reason follows the session's where().
+ArchiveResult MigrateLocked(CentralSession& session) {
+    ArchiveResult result =
+        session.run("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock)});
+    int version = 0;
+    if (result.ok)
+        result = ReadVersion(session, version);
+    if (!result.ok)
+        return {false, "cannot prepare the schema: " + result.reason};
+    if (version > kCentralSchemaVersion || version < 0)
+        return {false, "schema version " + std::to_string(version) +
+                           " is not one this program knows (up to " +
+                           std::to_string(kCentralSchemaVersion) + ")"};
+    for (int step = version; step < kCentralSchemaVersion; ++step) {
+        for (const char* statement : kCentralMigrations[static_cast<std::size_t>(step)]) {
+            result = session.run(statement);
+            if (!result.ok)
+                return {false, "cannot prepare the schema: " + result.reason};
+        }
+    }
+    return {};
 }
 
 } // namespace
 
-ArchiveResult PrepareCentralSchema(const QSqlDatabase& db, const std::string& where) {
-    QSqlDatabase connection = db;
-    const std::string what = where + ": cannot prepare the schema: ";
-    if (!connection.transaction())
-        return {false, what + ServerError(connection.lastError())};
-    QSqlQuery query(connection);
-    int version = 0;
-    // The lock goes with the transaction; the version is read after it is taken, so a store
-    // that waited sees what the one before it created.
-    if (!Run(query, "SELECT pg_advisory_xact_lock(?)", {QVariant::fromValue(kSchemaLock)}) ||
-        !ReadVersion(query, version)) {
-        const std::string reason = what + ServerError(query.lastError());
-        connection.rollback();
-        return {false, reason};
+ArchiveResult PrepareCentralSchema(CentralSession& session) {
+    const std::string what = session.where() + ": cannot prepare the schema: ";
+    ArchiveResult result = session.run("BEGIN");
+    if (!result.ok)
+        return {false, what + result.reason};
+    result = MigrateLocked(session);
+    if (!result.ok) {
+        session.run("ROLLBACK");
+        return {false, session.where() + ": " + result.reason};
     }
-    if (version > kCentralSchemaVersion || version < 0) {
-        connection.rollback();
-        return {false, where + ": schema version " + std::to_string(version) +
-                           " is not one this program knows (up to " +
-                           std::to_string(kCentralSchemaVersion) + ")"};
-    }
-    for (int step = version; step < kCentralSchemaVersion; ++step) {
-        for (const char* statement : kCentralMigrations[static_cast<std::size_t>(step)]) {
-            // Schema statements cannot be prepared in PostgreSQL; these hold no values.
-            if (!query.exec(QString::fromLatin1(statement))) {
-                const std::string reason = what + ServerError(query.lastError());
-                connection.rollback();
-                return {false, reason};
-            }
-        }
-    }
-    query.finish();
-    if (!connection.commit())
-        return {false, what + ServerError(connection.lastError())};
+    result = session.run("COMMIT");
+    if (!result.ok)
+        return {false, what + result.reason};
     return {};
 }
 
-ArchiveResult PlaceZonelessHours(const QSqlDatabase& db, const std::string& where,
-                                 const std::string& store, const std::string& timeZone) {
-    QSqlQuery query(db);
-    if (!Run(query, "SELECT EXISTS(SELECT 1 FROM valdex_hours WHERE store = ? AND start IS NULL)",
-             {QString::fromStdString(store)}) ||
-        !query.next())
-        return {false, where + ": cannot look for hours without a time zone: " +
-                           ServerError(query.lastError())};
-    if (!query.value(0).toBool())
+ArchiveResult PlaceZonelessHours(CentralSession& session, const std::string& store,
+                                 const std::string& timeZone) {
+    std::vector<SqlRow> rows;
+    ArchiveResult result =
+        session.run("SELECT EXISTS(SELECT 1 FROM valdex_hours WHERE store = $1 AND start IS NULL)",
+                    {store}, &rows);
+    if (!result.ok)
+        return {false,
+                session.where() + ": cannot look for hours without a time zone: " + result.reason};
+    if (rows.empty() || rows[0].empty() || rows[0][0] != "t")
         return {};
-    if (!Run(query, kPlaceZoneless,
-             {QString::fromStdString(store), QString::fromStdString(timeZone)}))
-        return {false, where + ": cannot place the hours of schema version 1 in the time zone \"" +
-                           timeZone + "\": " + ServerError(query.lastError())};
+    result = session.run(kPlaceZoneless, {store, timeZone});
+    if (!result.ok)
+        return {false, session.where() +
+                           ": cannot place the hours of schema version 1 in the time zone \"" +
+                           timeZone + "\": " + result.reason};
     return {};
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kPasswordAdvice =
     "ARCHIVE must not hold a password: put it in ~/.pgpass or in the file PGPASSFILE names, "
-    "where the PostgreSQL client finds it";
+    "where the PostgreSQL client finds it (a ':' before an '@' reads as one: write an '@' in a "
+    "name or setting as %40)";
 
 // The settings an operator may add after '?'; the rest of libpq's could change what the
 // program runs or where it reads files from.
@@ -41,7 +42,8 @@ bool HasControl(const std::string& text) {
     });
 }
 
-// Qt joins the settings into a libpq connection string unquoted.
+// None of the settings needs these, and a value with them would read otherwise where settings are
+// joined into a libpq connection string, as an operator's psql command line does.
 bool BreaksConnectionString(const std::string& value) {
     return HasControl(value) || value.find_first_of(" \t'\"\\;") != std::string::npos;
 }
@@ -93,13 +95,15 @@ ArchiveResult TakeSetting(const std::string& name, const std::string& value,
     return {};
 }
 
-// Whether the part before '@' holds a ':', even an empty password ("user:@host"). Looked at
-// before the URI is parsed, so a password in a URI that is invalid anyway is still refused as one.
+// Whether a ':' comes before an '@' anywhere after the scheme, even an empty password
+// ("user:@host"). Not only in the URI's user part: a password holding '/' or '?'
+// ("user:12/34@host") would otherwise be read as a port and a path, and end up in messages and
+// the log. Looked at before the URI is parsed, so a password in a URI that is invalid anyway is
+// still refused as one, and the reason never repeats any of it.
 bool HasPasswordPart(const std::string& uri) {
     const std::size_t start = uri.find("://") + 3;
-    const std::string authority = uri.substr(start, uri.find_first_of("/?#", start) - start);
-    const std::size_t at = authority.rfind('@');
-    return at != std::string::npos && authority.find(':') < at;
+    const std::size_t lastAt = uri.rfind('@');
+    return lastAt != std::string::npos && lastAt > start && uri.find(':', start) < lastAt;
 }
 
 // The reason of an invalid URI without the URI itself, which QUrl appends.

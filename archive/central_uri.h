@@ -8,7 +8,7 @@
 
 namespace valdex {
 
-// The central database as Qt's PostgreSQL driver takes it: the parts of the connection URI
+// The central database as libpq takes it: the parts of the connection URI
 // postgresql://[user@][host][:port][/dbname][?param=value&...] (or postgres://).
 struct CentralAddress {
     std::string host;     // a name, an address or a socket folder; empty: libpq's default

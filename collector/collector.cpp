@@ -10,7 +10,7 @@ namespace valdex {
 
 Collector::Collector(Services services, std::string arg2)
     : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
-      m_events(services.events), m_arg2(std::move(arg2)),
+      m_events(services.events), m_closeRequestFd(services.closeRequestFd), m_arg2(std::move(arg2)),
       m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_arg2) {
     m_timers.onTimeout = [this](int id) { onTimer(id); };
 }

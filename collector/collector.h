@@ -32,6 +32,9 @@ class Collector final : public RunRecorder {
         Timers& timers;
         const Clock& clock;
         PollEvents& events;
+        // Readable once the program has been asked to close (-1: never): the forwarding at
+        // the end watches it, as no event loop runs then.
+        int closeRequestFd = -1;
     };
 
     // arg2: the second command-line word (see PollRun).
@@ -102,6 +105,7 @@ class Collector final : public RunRecorder {
     Timers& m_timers;
     const Clock& m_clock;
     PollEvents& m_events;
+    const int m_closeRequestFd;
     const std::string m_arg2;
     ConfigValues m_settings;
     // Per unit: the last dump read from the configuration file.

@@ -10,12 +10,15 @@ namespace {
 
 // The signal handler can reach only what is global; it is set while an object is installed.
 volatile sig_atomic_t g_requestFd = -1;
+volatile sig_atomic_t g_latchFd = -1;
 
 void OnCloseSignal(int) {
     const int savedErrno = errno;
     const char request = 'T';
     // A full pipe already holds a request that has not been taken yet.
     [[maybe_unused]] const ssize_t written = ::write(g_requestFd, &request, 1);
+    // Nobody reads the latch: one byte keeps it readable, and a full pipe is just as readable.
+    [[maybe_unused]] const ssize_t latched = ::write(g_latchFd, &request, 1);
     errno = savedErrno;
 }
 
@@ -32,14 +35,21 @@ bool LeftIgnored(int signal) {
 TerminationRequest::TerminationRequest(std::function<void()> onRequest)
     : m_onRequest(std::move(onRequest)) {
     int fds[2];
+    int latch[2];
     if (g_requestFd != -1 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     m_readFd = fds[0];
     m_writeFd = fds[1];
+    if (::pipe2(latch, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_latchReadFd = latch[0];
+    m_latchWriteFd = latch[1];
     g_requestFd = m_writeFd;
+    g_latchFd = m_latchWriteFd;
 
     if (!takeSignals()) {
         g_requestFd = -1;
+        g_latchFd = -1;
         return;
     }
     m_notifier = std::make_unique<QSocketNotifier>(m_readFd, QSocketNotifier::Read);
@@ -51,12 +61,13 @@ TerminationRequest::~TerminationRequest() {
     if (installed()) {
         restoreSignals();
         g_requestFd = -1;
+        g_latchFd = -1;
     }
     m_notifier.reset();
-    if (m_readFd != -1)
-        ::close(m_readFd);
-    if (m_writeFd != -1)
-        ::close(m_writeFd);
+    for (const int fd : {m_readFd, m_writeFd, m_latchReadFd, m_latchWriteFd}) {
+        if (fd != -1)
+            ::close(fd);
+    }
 }
 
 // All or none: a signal that cannot be taken leaves every signal as it was.

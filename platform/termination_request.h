@@ -24,6 +24,10 @@ class TerminationRequest final {
     TerminationRequest& operator=(const TerminationRequest&) = delete;
 
     bool installed() const { return m_notifier != nullptr; }
+    // Readable from the first close request on, whether or not it has been taken: waits that
+    // run outside the event loop (the forwarding at the end of a run) watch it to end at once.
+    // -1 when not installed.
+    int closeRequestedFd() const { return installed() ? m_latchReadFd : -1; }
 
   private:
     static constexpr std::array kCloseSignals{SIGTERM, SIGINT, SIGHUP};
@@ -35,6 +39,8 @@ class TerminationRequest final {
     std::function<void()> m_onRequest;
     int m_readFd = -1;
     int m_writeFd = -1;
+    int m_latchReadFd = -1;
+    int m_latchWriteFd = -1;
     // Per signal of kCloseSignals: whether this object handles it, and the action it replaced.
     std::array<bool, kCloseSignals.size()> m_taken{};
     std::array<struct sigaction, kCloseSignals.size()> m_previous{};

@@ -35,7 +35,7 @@ CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* p
     : QDialog(parent), m_messages(services.messages), m_serial(std::move(services.serial)),
       m_timers(std::move(services.timers)), m_traceTimers(std::move(services.traceTimers)),
       m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)),
-      m_collector({*m_serial, *m_timers, *services.clock, *this},
+      m_collector({*m_serial, *m_timers, *services.clock, *this, services.closeRequestFd},
                   valdex::SplitCommandLine(m_commandLine).arg2) {
     m_hIcon.addFile(QStringLiteral(":/images/icon32.xpm"), QSize(32, 32));
     m_hIcon.addFile(QStringLiteral(":/images/icon16.xpm"), QSize(16, 16));

@@ -38,6 +38,8 @@ struct MainDlgServices {
     std::unique_ptr<valdex::Timers> timers;
     // The window's own: the trace pane's refresh.
     std::unique_ptr<valdex::Timers> traceTimers;
+    // Readable once the program has been asked to close; -1: never.
+    int closeRequestFd = -1;
 };
 
 // The main window: shows what the collector reports (units and their messages in the tree,

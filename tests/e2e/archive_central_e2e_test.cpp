@@ -4,19 +4,23 @@
 // their hours began.
 #include "archive_e2e.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/silent_postgres.h"
 #include "tests/support/time_zone_scope.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace valdex::e2e {
 namespace {
 
 using test::PostgresServer;
+using test::SilentPostgres;
 
 // The central rows of one store, as "date hour" to count; the query gives each key once.
 HourCounts CentralHours(const PostgresServer& server, const std::string& store) {
@@ -99,6 +103,75 @@ TEST_F(CentralArchiveE2eTest, TwoStoresForwardToOneServerAndKeepApart) {
     EXPECT_EQ(CentralHours(server, "North"), CsvHours(north.exportCsv().stdoutText));
     EXPECT_EQ(CentralHours(server, "South"), CsvHours(south.exportCsv().stdoutText));
     EXPECT_EQ(CentralRowCount(server), "5");
+}
+
+// A central server that logs the store in and then never answers holds the run no longer than the
+// forwarding's time limit, and a close request (SIGTERM) ends it at once. Either way the run ends
+// with its own status, its files written and the hours unsent; the next run forwards them.
+TEST_F(CentralArchiveE2eTest, ASilentServerHoldsTheRunOnlyUntilTheTimeLimitOrACloseRequest) {
+    struct Case {
+        const char* name;
+        bool closeRequest; // SIGTERM once valdex4 is logged in
+        const char* reasonWords;
+        milliseconds atLeast;
+        milliseconds atMost;
+    };
+    const Case cases[] = {
+        {"TimeLimit", false, "the forwarding's time limit of 60 s is up", milliseconds(60000),
+         milliseconds(75000)},
+        {"CloseRequest", true, "stopped by a close request", milliseconds(0), milliseconds(15000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentPostgres silent;
+        ASSERT_TRUE(silent.ok()) << silent.error();
+        CollectedFolder shop;
+        Doorsim sim;
+        const char* start = "2006-04-11 12:30:00";
+        ASSERT_TRUE(
+            sim.Start(std::string("clock-start ") + start + "\nunit a hours=3 counts=5,6,7\n"))
+            << sim.Log();
+        WriteValdex4Ini(shop.folder.path(), sim.slavePath(),
+                        {{"UNITS_FOUND", "a"},
+                         {"LAST_DUMP_TIME_A", "2006:04:11:09"},
+                         {"ARCHIVE", silent.uri()},
+                         {"STORE", "North"}});
+        ProcessSpec launch = Valdex4Spec(shop.folder.path(), {"x", "1"});
+        launch.fakeTime = start;
+        ChildProcess run;
+        std::string error;
+        ASSERT_TRUE(run.Start(launch, error)) << error;
+        if (c.closeRequest) {
+            for (int waited = 0; silent.loggedIn() == 0 && waited < 600; ++waited)
+                std::this_thread::sleep_for(milliseconds(50));
+            ASSERT_EQ(silent.loggedIn(), 1);
+            ASSERT_TRUE(run.Signal(SIGTERM));
+        }
+        const ProcessResult ended = run.Wait(milliseconds(90000));
+
+        EXPECT_FALSE(ended.timedOut);
+        EXPECT_EQ(ended.exitCode, 0) << ended.stderrText;
+        EXPECT_GE(ended.wallTime, c.atLeast);
+        EXPECT_LE(ended.wallTime, c.atMost);
+        EXPECT_TRUE(Contains(ended.stderrText, "central archive not reached, 3 hours wait"))
+            << ended.stderrText;
+        EXPECT_TRUE(Contains(ended.stderrText, c.reasonWords)) << ended.stderrText;
+        EXPECT_TRUE(Contains(shop.file("log.all"), c.reasonWords));
+        EXPECT_EQ(shop.file("error.txt"), "0");
+        EXPECT_EQ(UnitFileHours(shop.file("a.txt"), 2006).size(), 3U);
+
+        std::string ini = shop.file("valdex4.ini");
+        const std::size_t at = ini.find("ARCHIVE=");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at + 8, ini.find('\r', at) - at - 8, server.uri());
+        ASSERT_TRUE(WriteFile(shop.folder.File("valdex4.ini"), ini));
+        const ProcessResult next =
+            shop.collect("2006-04-11 14:30:00", "unit a hours=2 overlap=1 counts=7,8,9\n", {});
+        EXPECT_TRUE(Contains(next.stderrText, "central archive: 5 hours forwarded"))
+            << next.stderrText;
+        EXPECT_EQ(CentralHours(server, "North"), CsvHours(shop.exportCsv().stdoutText));
+        ASSERT_TRUE(server.query("DELETE FROM valdex_hours", error)) << error;
+    }
 }
 
 // The store's zone is the computer's, or TIME_ZONE= where the computer's zone (here a POSIX rule)
