@@ -6,13 +6,20 @@
 #include "config/config_keys.h"
 #include "config/config_text.h"
 #include "config/problem_report.h"
+#include "config/unit_letters.h"
+#include "counts/unit_file.h"
+#include "platform/own_file.h"
 
-#include <unistd.h>
+#include <array>
+#include <string_view>
 
 namespace valdex {
 namespace {
 
 constexpr const char* kArchiveFileName = "counts.sqlite";
+// The archive and the companions SQLite keeps beside it under these names.
+constexpr std::array<const char*, 4> kArchiveFiles{kArchiveFileName, "counts.sqlite-wal",
+                                                   "counts.sqlite-shm", "counts.sqlite-journal"};
 
 // The store's name for the export; a folder without a readable valdex4.ini exports none.
 std::string StoreName() {
@@ -22,19 +29,45 @@ std::string StoreName() {
     return GetConfigValue(text, keys::kStore);
 }
 
+// The files of the data folder that belong to the program, which an export never writes: the
+// archive, the settings, the unit files, the error file and the activity log.
+std::vector<std::string> OwnFiles() {
+    std::vector<std::string> files(kArchiveFiles.begin(), kArchiveFiles.end());
+    files.emplace_back(kConfigFileName);
+    for (char unit = kFirstUnit; unit <= kLastUnit; ++unit)
+        files.push_back(UnitFileName(unit));
+    files.emplace_back("error.txt");
+    files.emplace_back("log.all");
+    return files;
+}
+
+// SQLite follows a symbolic link in place of the archive or a companion and would create or
+// write the file it points to; such a link, or anything else but a regular file, is refused.
+// archiveExists tells whether the archive is there.
+ArchiveResult CheckArchiveFiles(bool& archiveExists) {
+    archiveExists = false;
+    for (const char* name : kArchiveFiles) {
+        bool exists = false;
+        if (FileResult found = FindOwnFile(name, exists); !found.ok)
+            return {false, found.reason};
+        if (std::string_view(name) == kArchiveFileName)
+            archiveExists = exists;
+    }
+    return {};
+}
+
 } // namespace
 
 // A folder without an archive has nothing to export; it is not created empty.
 int ExportArchiveAsCsv(const std::string& path, const HourFilter& filter) {
-    if (::access(kArchiveFileName, F_OK) != 0) {
-        ReportProblem(std::string(kArchiveFileName) + ": there is no count archive in this folder");
-        return kArchiveFailed;
-    }
-    CountArchive archive;
-    ArchiveResult result = archive.open(kArchiveFileName);
+    bool archiveExists = false;
+    ArchiveResult result = CheckArchiveFiles(archiveExists);
+    if (result.ok && !archiveExists)
+        result = {false,
+                  std::string(kArchiveFileName) + ": there is no count archive in this folder"};
     ExportReport report;
     if (result.ok)
-        result = ExportCsv(archive, filter, StoreName(), path, report);
+        result = ExportCsv(kArchiveFileName, filter, StoreName(), path, OwnFiles(), report);
     if (!result.ok) {
         ReportProblem(result.reason);
         return kArchiveFailed;
@@ -44,11 +77,15 @@ int ExportArchiveAsCsv(const std::string& path, const HourFilter& filter) {
     return kEndedNormally;
 }
 
-// A unit file that could not be imported is named with its reason; the others are imported
-// all the same, and the status says that not everything came in.
+// A unit file that could not be imported, and an hour of one that was left out, are named with
+// the reason; the others are imported all the same, and the status says that not everything
+// came in.
 int ImportUnitFilesIntoArchive() {
+    bool archiveExists = false;
+    ArchiveResult result = CheckArchiveFiles(archiveExists);
     CountArchive archive;
-    ArchiveResult result = archive.open(kArchiveFileName);
+    if (result.ok)
+        result = archive.open(kArchiveFileName);
     ImportReport report;
     if (result.ok)
         result = ImportUnitFiles(archive, ".", report);
@@ -58,8 +95,13 @@ int ImportUnitFilesIntoArchive() {
     }
     for (const std::string& problem : report.problems)
         ReportProblem(problem);
-    ReportOutcome(std::to_string(report.hours) + " hours of " + std::to_string(report.files) +
-                  " unit files imported into " + kArchiveFileName);
+    std::string outcome = std::to_string(report.hours) + " hours of " +
+                          std::to_string(report.files) + " unit files imported into " +
+                          kArchiveFileName;
+    if (report.alreadyArchived > 0)
+        outcome += "; " + std::to_string(report.alreadyArchived) +
+                   " hours were archived already and stay as they were";
+    ReportOutcome(outcome);
     return report.problems.empty() ? kEndedNormally : kArchiveFailed;
 }
 

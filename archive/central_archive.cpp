@@ -5,9 +5,8 @@
 #include "central_uri.h"
 #include "config/unit_letters.h"
 #include "platform/civil_time.h"
+#include "store_name.h"
 
-#include <QList>
-#include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
 
@@ -16,7 +15,6 @@ namespace {
 
 // Rows per batch: one statement and one commit each.
 constexpr std::size_t kBatchRows = 2000;
-constexpr qsizetype kLongestStore = 64;
 
 // The instants of years 1 to 9999, which dates "YYYY-MM-DD" can name.
 constexpr CalTime kEarliestStart = -62135596800; // 0001-01-01T00:00:00Z
@@ -39,22 +37,6 @@ constexpr const char* kUpsert =
 // The zone goes into every row, and a head office reads each row's local time by it: only a name
 // of PostgreSQL's zone database will do, not an abbreviation or a POSIX rule it would also take.
 constexpr const char* kKnownZone = "SELECT EXISTS(SELECT 1 FROM pg_timezone_names WHERE name = $1)";
-
-ArchiveResult CheckStore(const std::string& store) {
-    if (store.empty())
-        return {false, "STORE is empty: give this store's name in the central archive"};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text =
-        decoder(QByteArrayView(store.data(), static_cast<qsizetype>(store.size())));
-    if (decoder.hasError())
-        return {false, "STORE is not UTF-8 text"};
-    if (text.toUcs4().size() > kLongestStore)
-        return {false, "STORE is longer than 64 characters"};
-    if (std::any_of(text.begin(), text.end(),
-                    [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return {false, "STORE has a control character"};
-    return {};
-}
 
 bool IsDate(const std::string& date) {
     if (date.size() != 10 || date[4] != '-' || date[7] != '-')
@@ -200,7 +182,7 @@ ArchiveResult ForwardUnsentHours(CountArchive& local, const CentralSettings& cen
     if (result.ok)
         result = ReadCentralUri(central.uri, address);
     if (result.ok)
-        result = CheckStore(central.store);
+        result = CheckStoreName(central.store);
     if (!result.ok || report.waiting == 0)
         return result;
 

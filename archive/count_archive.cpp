@@ -5,6 +5,7 @@
 #include "counts/unit_frame.h"
 #include "hours_migration.h"
 #include "platform/local_time.h"
+#include "platform/own_file.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -73,6 +74,20 @@ const std::array<MigrationStep, CountArchive::kSchemaVersion> kMigrations{
     MigrationStep{kVersion1},
     MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
 };
+
+// The statements that save an hour: a collection replaces a row already there and makes it
+// unsent again; an addition leaves it as it is.
+constexpr const char* kReplaceHour =
+    "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
+    " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " ON CONFLICT(unit, start) DO UPDATE SET date = excluded.date, hour = excluded.hour,"
+    " utc_offset = excluded.utc_offset, count = excluded.count,"
+    " zero_filled = excluded.zero_filled, merged = excluded.merged,"
+    " gap_filled = excluded.gap_filled, run_id = excluded.run_id, sent = 0";
+constexpr const char* kAddHour =
+    "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
+    " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " ON CONFLICT(unit, start) DO NOTHING";
 
 std::atomic<unsigned> g_nextConnection{0};
 
@@ -152,6 +167,13 @@ ArchiveResult CountArchive::openForReading(const std::string& path) {
 // Adds this object's connection and opens the file. The handle is gone on return, so a failure
 // can remove the connection cleanly.
 ArchiveResult CountArchive::connect(bool readOnly) {
+    // SQLite follows a symbolic link in place of the archive or a file it keeps beside it, and
+    // would create or write what the link points to: only regular files will do.
+    for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+        bool exists = false;
+        if (const FileResult found = FindOwnFile(m_path + companion, exists); !found.ok)
+            return failure("cannot open: " + found.reason);
+    }
     QSqlDatabase db =
         QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QString::fromStdString(m_connection));
     if (!db.isValid())
@@ -190,8 +212,8 @@ ArchiveResult CountArchive::checkVersion() {
         return failure("schema version " + std::to_string(version) +
                        " is older than the one this program reads (" +
                        std::to_string(kSchemaVersion) +
-                       "); the next collection or `valdex4 --export-csv -` in this folder brings "
-                       "it up to date");
+                       "); the next collection, or `valdex4 --import-unit-files` in this folder, "
+                       "brings it up to date");
     if (version != kSchemaVersion)
         return failure("schema version " + std::to_string(version) +
                        " is not the one this program reads (" + std::to_string(kSchemaVersion) +
@@ -271,6 +293,17 @@ ArchiveResult CountArchive::endRun(std::int64_t runId, CalTime endedAt,
 }
 
 ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& collection) {
+    return save(runId, collection, nullptr);
+}
+
+ArchiveResult CountArchive::addUnit(std::int64_t runId, const UnitCollection& collection,
+                                    AddedHours& added) {
+    added = {};
+    return save(runId, collection, &added);
+}
+
+ArchiveResult CountArchive::save(std::int64_t runId, const UnitCollection& collection,
+                                 AddedHours* added) {
     if (!m_open)
         return failure("is not open");
     std::size_t slot = 0;
@@ -300,20 +333,19 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
              {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
               QString::fromStdString(collection.outcome), collection.powerOutages}))
         return failure(what + ErrorText(query.lastError()));
-
-    // A re-collected hour replaces the row, and is unsent again. A save without hours leaves
-    // the hours alone.
+    // A save without hours leaves the hours alone. An added hour never touches a row already
+    // there, whose count is then looked up.
     if (!collection.hours.empty() &&
-        !query.prepare(QStringLiteral(
-            "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
-            " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-            " ON CONFLICT(unit, start) DO UPDATE SET date = excluded.date, hour = excluded.hour,"
-            " utc_offset = excluded.utc_offset, count = excluded.count,"
-            " zero_filled = excluded.zero_filled, merged = excluded.merged,"
-            " gap_filled = excluded.gap_filled, run_id = excluded.run_id, sent = 0")))
+        !query.prepare(QString::fromLatin1(added ? kAddHour : kReplaceHour)))
         return failure(what + ErrorText(query.lastError()));
+    QSqlQuery archived(db);
+    if (added && !archived.prepare(QStringLiteral(
+                     "SELECT count, utc_offset FROM hours WHERE unit = ? AND start = ?")))
+        return failure(what + ErrorText(archived.lastError()));
+    AddedHours outcome;
     const UnitFrame frame{collection.frameOffsetSeconds, collection.today};
-    for (const WrittenHour& hour : collection.hours) {
+    for (std::size_t index = 0; index < collection.hours.size(); ++index) {
+        const WrittenHour& hour = collection.hours[index];
         const std::optional<CalTime> start = LabelStart(hour.day, hour.hour, frame);
         if (!start || *start < 0)
             return failure(what + "the hour labelled day " + std::to_string(hour.day) + " " +
@@ -332,10 +364,30 @@ ArchiveResult CountArchive::saveUnit(std::int64_t runId, const UnitCollection& c
         query.bindValue(9, run);
         if (!query.exec())
             return failure(what + ErrorText(query.lastError()));
+        if (!added)
+            continue;
+        if (query.numRowsAffected() > 0) {
+            ++outcome.added;
+            continue;
+        }
+        archived.bindValue(0, unit);
+        archived.bindValue(1, QVariant::fromValue<qint64>(*start));
+        if (!archived.exec() || !archived.next())
+            return failure(
+                what + "cannot read the hour archived before: " + ErrorText(archived.lastError()));
+        const int archivedCount = archived.value(0).toInt();
+        if (archivedCount == hour.count)
+            ++outcome.alreadyArchived;
+        else
+            outcome.differing.push_back(
+                DifferingHour{index, *start, archived.value(1).toInt(), archivedCount});
+        archived.finish();
     }
     query.finish();
     if (!transaction.commit())
         return failure(what + ErrorText(transaction.error()));
+    if (added)
+        *added = std::move(outcome);
     return {};
 }
 

@@ -51,6 +51,24 @@ struct ArchivedHour {
     bool operator==(const ArchivedHour&) const = default;
 };
 
+// An hour the archive already held when a save offered it again with another count; the archive's
+// row stays as it was.
+struct DifferingHour {
+    std::size_t index = 0;    // of the hour among the collection's hours
+    CalTime start = 0;        // the instant the hour started, seconds since 1970 UTC
+    int utcOffsetMinutes = 0; // local time minus UTC at the start
+    int archivedCount = 0;
+
+    bool operator==(const DifferingHour&) const = default;
+};
+
+// What addUnit did with a collection's hours.
+struct AddedHours {
+    std::int64_t added = 0;           // not archived before: now archived, unsent
+    std::int64_t alreadyArchived = 0; // archived before with the same count, left as they were
+    std::vector<DifferingHour> differing;
+};
+
 // Which hours a read or an export covers: dates "YYYY-MM-DD", both included; unit 0 is every
 // unit.
 struct HourFilter {
@@ -144,6 +162,10 @@ class CountArchive final {
     // Keeps the dump, the unit's outcome and every hour, replacing hours archived before (which
     // become unsent again). All or nothing: on failure nothing of this save is kept.
     ArchiveResult saveUnit(std::int64_t runId, const UnitCollection& collection);
+    // Keeps the dump and the unit's outcome as saveUnit does, but adds only the hours the archive
+    // does not hold yet, unsent. An hour already archived keeps its row: count, flags, run and
+    // sent state; one offered with another count is listed in added.differing. All or nothing.
+    ArchiveResult addUnit(std::int64_t runId, const UnitCollection& collection, AddedHours& added);
 
     // The unit's hours from local fromDate to toDate ("YYYY-MM-DD", both included), oldest first.
     ArchiveResult readHours(char unit, const std::string& fromDate, const std::string& toDate,
@@ -173,6 +195,8 @@ class CountArchive final {
     ArchiveResult markSent(const std::vector<UnsentHour>& hours);
 
   private:
+    // saveUnit without `added`, addUnit with it.
+    ArchiveResult save(std::int64_t runId, const UnitCollection& collection, AddedHours* added);
     ArchiveResult connect(bool readOnly);
     ArchiveResult prepareFile();
     ArchiveResult checkVersion();

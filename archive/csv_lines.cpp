@@ -8,6 +8,9 @@
 namespace valdex {
 namespace {
 
+// What OWASP names as the beginnings of a CSV field a spreadsheet may evaluate.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
 // Appends the number in at least `width` digits, with leading zeros.
 void AppendDigits(long long number, int width, std::string& out) {
     std::array<char, 24> digits{};
@@ -43,11 +46,18 @@ void AppendLocalStart(CalTime start, int utcOffsetMinutes, std::string& out) {
 }
 
 void AppendCsvField(std::string_view text, std::string& out) {
+    // A spreadsheet takes a cell beginning with one of these for a formula, quoted or not; the
+    // apostrophe makes it text.
+    const bool formulaLike =
+        !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
+    const std::string_view prefix = formulaLike ? "'" : "";
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += prefix;
         out += text;
         return;
     }
     out += '"';
+    out += prefix;
     for (const char c : text) {
         if (c == '"')
             out += '"';

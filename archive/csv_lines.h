@@ -13,7 +13,9 @@ namespace valdex {
 inline constexpr std::string_view kCsvHeader = "store,unit,date,hour,count,flags,start\r\n";
 
 // Appends text as one CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// double quote, CR or LF; as it is otherwise.
+// double quote, CR or LF; as it is otherwise. A field beginning with =, +, -, @, TAB or CR gets
+// an apostrophe in front, so that a spreadsheet shows it as text instead of running it as a
+// formula.
 void AppendCsvField(std::string_view text, std::string& out);
 
 // Appends what the correction did to an hour as words joined by a space: "zero-filled",

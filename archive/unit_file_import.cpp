@@ -1,64 +1,88 @@
 #include "unit_file_import.h"
 
 #include "config/unit_letters.h"
-#include "counts/label_date.h"
 #include "counts/unit_file.h"
-#include "counts/unit_file_read.h"
+#include "csv_lines.h"
 #include "platform/local_time.h"
+#include "platform/regular_file_read.h"
+#include "unit_file_text.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace valdex {
 namespace {
 
 // A unit file holds a head and at most 512 hour lines; anything much larger is not one.
-constexpr qint64 kLargestUnitFile = qint64{1024} * 1024;
+constexpr std::size_t kLargestUnitFile = std::size_t{1024} * 1024;
 
-// Reads one unit file into `collection`; nothing when it can be imported, else why not.
-std::string ReadUnitFile(const QString& path, UnitCollection& collection) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "cannot read: " + file.errorString().toStdString();
-    const QByteArray text = file.read(kLargestUnitFile + 1);
-    if (file.error() != QFileDevice::NoError)
-        return "cannot read: " + file.errorString().toStdString();
-    if (text.size() > kLargestUnitFile)
-        return "is larger than " + std::to_string(kLargestUnitFile) +
-               " bytes, too large for a unit file";
-    const CalTime written = QFileInfo(file).lastModified().toSecsSinceEpoch();
-    file.close();
+// A unit file read and parsed, ready to be saved, with the line of each of its hours.
+struct UnitFileImport {
+    std::string path;
+    UnitCollection collection;
+    std::vector<int> hourLines;
+};
 
-    const UnitFileHours read = ReadUnitFileHours(
-        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    if (!read.ok)
-        return "line " + std::to_string(read.line) + ": " + read.reason;
-    const LocalFields local = ToLocalFields(written);
+// Reads the unit file at path into `import`; nothing when it can be imported, else why not
+// (the reason names the file). Hours that stand twice in it are added to problems.
+std::string ReadUnitFile(const std::string& path, UnitFileImport& import,
+                         std::vector<std::string>& problems) {
+    RegularFileText file;
+    if (FileResult read = ReadRegularFile(path, kLargestUnitFile, file); !read.ok)
+        return read.reason;
     // A unit file says nothing of the unit's clock; its labels are taken as local time when
     // the file was written.
-    collection.today = Today{local.year, local.yearDay};
+    const LocalFields local = ToLocalFields(file.modifiedAt);
+    const Today written{local.year, local.yearDay};
+    UnitFileContent content = ParseUnitFileText(file.text, written);
+    if (!content.ok)
+        return path + ": " + content.reason;
+    for (const std::string& repeat : content.repeats)
+        problems.push_back(path + ": " + repeat);
+
+    UnitCollection& collection = import.collection;
+    collection.today = written;
     collection.frameOffsetSeconds = local.utcOffsetSeconds;
-    collection.hours.clear();
-    // A raw file is the dump as the unit sent it, power-out marks and repeated labels included:
-    // its lines are no hourly counts yet. It is kept as a raw dump, as a raw run keeps it.
-    if (text.endsWith('>')) {
+    // A raw file is kept as a raw dump, as a raw run keeps it.
+    if (content.raw) {
         collection.raw = true;
-        collection.dumpText.assign(text.constData(), static_cast<std::size_t>(text.size()));
-        collection.receivedAt = written;
+        collection.dumpText = std::move(file.text);
+        collection.receivedAt = file.modifiedAt;
         collection.outcome = "imported raw";
         return {};
     }
     collection.outcome = "imported";
-    for (const FileHour& hour : read.hours) {
-        // Checked here, so that an undatable label leaves out its file, not the whole import.
-        if (!LabelToDate(hour.day, hour.hour, collection.today))
-            return "line " + std::to_string(hour.line) + ": day " + std::to_string(hour.day) +
-                   " has no date in " + std::to_string(local.year) + " or the year before";
-        collection.hours.push_back(WrittenHour{hour.day, hour.hour, hour.count, {}});
-    }
+    collection.hours = std::move(content.hours);
+    import.hourLines = std::move(content.hourLines);
     return {};
+}
+
+// "a.txt: line 4: 2024-02-10T11:00+01:00 is archived with the count 13; the file's 23 is left
+// out".
+std::string Differing(const UnitFileImport& import, const DifferingHour& hour) {
+    std::string text =
+        import.path + ": line " + std::to_string(import.hourLines[hour.index]) + ": the hour ";
+    AppendLocalStart(hour.start, hour.utcOffsetMinutes, text);
+    return text + " is archived with the count " + std::to_string(hour.archivedCount) +
+           "; the file's " + std::to_string(import.collection.hours[hour.index].count) +
+           " is left out";
+}
+
+// The unit files present in folder: a link or anything else with such a name is there too, to
+// be refused with its reason.
+std::vector<UnitFileImport> FindUnitFiles(const std::string& folder) {
+    std::vector<UnitFileImport> found;
+    for (char unit = kFirstUnit; unit <= kLastUnit; ++unit) {
+        const std::string name = UnitFileName(unit);
+        const std::string path = folder == "." ? name : folder + "/" + name;
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+            continue;
+        UnitFileImport& import = found.emplace_back();
+        import.path = path;
+        import.collection.unit = unit;
+    }
+    return found;
 }
 
 } // namespace
@@ -66,24 +90,18 @@ std::string ReadUnitFile(const QString& path, UnitCollection& collection) {
 ArchiveResult ImportUnitFiles(CountArchive& archive, const std::string& folder,
                               ImportReport& report) {
     report = {};
-    const QDir dir(QString::fromStdString(folder));
-    if (!dir.exists())
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
         return {false, folder + ": there is no such folder"};
-    std::vector<UnitCollection> collections;
-    for (char unit = kFirstUnit; unit <= kLastUnit; ++unit) {
-        const std::string name = UnitFileName(unit);
-        const QString path = dir.filePath(QString::fromStdString(name));
-        if (!QFileInfo::exists(path))
-            continue;
-        UnitCollection collection;
-        collection.unit = unit;
-        const std::string problem = ReadUnitFile(path, collection);
+    std::vector<UnitFileImport> imports;
+    for (UnitFileImport& import : FindUnitFiles(folder)) {
+        const std::string problem = ReadUnitFile(import.path, import, report.problems);
         if (problem.empty())
-            collections.push_back(std::move(collection));
+            imports.push_back(std::move(import));
         else
-            report.problems.push_back(std::string(name).append(": ").append(problem));
+            report.problems.push_back(problem);
     }
-    if (collections.empty())
+    if (imports.empty())
         return {};
 
     const SystemClock clock;
@@ -92,13 +110,17 @@ ArchiveResult ImportUnitFiles(CountArchive& archive, const std::string& folder,
     if (!result.ok)
         return result;
     std::string unitsFound;
-    for (const UnitCollection& collection : collections) {
-        result = archive.saveUnit(run, collection);
+    for (const UnitFileImport& import : imports) {
+        AddedHours added;
+        result = archive.addUnit(run, import.collection, added);
         if (!result.ok)
             break;
-        unitsFound += collection.unit;
+        unitsFound += import.collection.unit;
         ++report.files;
-        report.hours += static_cast<std::int64_t>(collection.hours.size());
+        report.hours += added.added;
+        report.alreadyArchived += added.alreadyArchived;
+        for (const DifferingHour& hour : added.differing)
+            report.problems.push_back(Differing(import, hour));
     }
     std::string errorText;
     for (const std::string& problem : report.problems)

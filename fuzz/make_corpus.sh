@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Writes the seed inputs of the dump fuzzer into fuzz/corpus/ (layout in counts_fuzz.cpp).
+# Writes the seed inputs of the dump fuzzer into fuzz/corpus/counts/ (layout in counts_fuzz.cpp).
 set -euo pipefail
 cd "$(dirname "$0")"
-mkdir -p corpus
+mkdir -p corpus/counts
 
 head=$'** DUMP DATA **\r\n'
 tail='END>'
@@ -38,7 +38,7 @@ le() {
 # seed <name> <version pick> <absolute 0|1> <slot value> <year - 1970>, with $body
 seed() {
   { printf "\\x$(printf '%02x' "$2")"; printf "\\x$(printf '%02x' "$3")"; le "$4" 8; le "$5" 2
-    printf '%s%s%s' "$head" "$body" "$tail"; } > "corpus/$1"
+    printf '%s%s%s' "$head" "$body" "$tail"; } > "corpus/counts/$1"
 }
 
 v1 10:5 11:6 12:7 13:8; seed gap_fill 0 0 2 36

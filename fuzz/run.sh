@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds the dump fuzzer with clang into build-fuzz/ and runs it for 60 seconds from a copy of
-# the seed corpus. Exits non-zero when it finds a crash; the crashing input is left in build-fuzz/.
-# Its arguments go to cmake, e.g. -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
+# Builds the fuzzers with clang into build-fuzz/ and runs one of them, counts, uri or import, for
+# 60 seconds from a copy of its seed corpus in fuzz/corpus/NAME/. Exits non-zero when it finds a
+# crash or a broken rule; the input is left in build-fuzz/. Further arguments go to cmake, e.g.
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON.
+#   fuzz/run.sh counts|uri|import [cmake option...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+name=${1:-}
+case "$name" in
+  counts|uri|import) shift ;;
+  *) echo "usage: fuzz/run.sh counts|uri|import [cmake option...]" >&2; exit 2 ;;
+esac
 
 mkdir -p "$build"
 # Two test runs may start this at once; one build at a time.
@@ -17,6 +24,6 @@ flock -u 9
 
 corpus="$(mktemp -d)"
 trap 'rm -rf "$corpus"' EXIT
-cp "$root/fuzz/corpus/"* "$corpus/"
-"$build/counts_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix="$build/" "$corpus"
+cp "$root/fuzz/corpus/$name/"* "$corpus/"
+"$build/${name}_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix="$build/$name-" "$corpus"

@@ -114,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedFile{"GarbageBytes", "counts.sqlite",
                                   [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
                                   "file is not a database"},
+                      RefusedFile{"LinkToAnArchive", "counts.sqlite",
+                                  [] {
+                                      {
+                                          CountArchive elsewhere;
+                                          ASSERT_TRUE(elsewhere.open("elsewhere.sqlite").ok);
+                                      }
+                                      ASSERT_EQ(::symlink("elsewhere.sqlite", "counts.sqlite"), 0);
+                                  },
+                                  "link"},
+                      RefusedFile{"DanglingLink", "counts.sqlite",
+                                  [] { ASSERT_EQ(::symlink("made.sqlite", "counts.sqlite"), 0); },
+                                  "link"},
+                      RefusedFile{"CompanionIsALink", "counts.sqlite",
+                                  [] {
+                                      WriteTextFile("elsewhere", "");
+                                      ASSERT_EQ(::symlink("elsewhere", "counts.sqlite-wal"), 0);
+                                  },
+                                  "link"},
                       RefusedFile{"NewerSchemaVersion", "counts.sqlite",
                                   [] {
                                       PlainDb db("counts.sqlite");

@@ -124,6 +124,9 @@ TEST(CentralStoreTest, RefusesAMissingLongOrControlledStoreName) {
         {"north\x7f", "STORE has a control character"},
         {"north\xc2\x85", "STORE has a control character"},
         {"north\xff", "STORE is not UTF-8 text"},
+        {"north\xe2\x80\xae"
+         "7",
+         "STORE has an invisible format character, U+202E"},
     };
     test::ScopedWorkDir dir;
     CountArchive empty;

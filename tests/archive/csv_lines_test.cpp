@@ -1,4 +1,5 @@
-// The text of a CSV export: fields quoted only where they must be, the flag words, one row.
+// The text of a CSV export: fields quoted only where they must be, formula-like fields made
+// text, the flag words, one row.
 #include "archive/csv_lines.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,41 @@ TEST(CsvFieldTest, QuotesOnlyFieldsHoldingCommaQuoteOrLineEnd) {
         {"\"", "\"\"\"\""},
         {"two\r\nlines", "\"two\r\nlines\""},
         {"feed\n", "\"feed\n\""},
-        {"\rreturn", "\"\rreturn\""},
+        {"\rreturn", "\"'\rreturn\""},
+        {"a=b", "a=b"},
+        {"Shop -1", "Shop -1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string out = "x";
         AppendCsvField(c.text, out);
         EXPECT_EQ(out, "x" + c.field);
+    }
+}
+
+// A spreadsheet runs a cell that begins with =, +, - or @ as a formula, quoted or not (and some
+// take TAB or CR before one): such a field begins with an apostrophe, inside the quotes.
+TEST(CsvFieldTest, FormulaLikeFieldsBeginWithAnApostrophe) {
+    struct Case {
+        std::string text;
+        std::string field;
+    };
+    const Case cases[] = {
+        {"=1+2", "'=1+2"},
+        {"+49 30 1234", "'+49 30 1234"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1+2", "'\t=1+2"},
+        {"=HYPERLINK(\"http://x.example/\",\"Shop\")",
+         "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"Shop\"\")\""},
+        {"=", "'="},
+        {"'=already", "'=already"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        AppendCsvField(c.text, out);
+        EXPECT_EQ(out, c.field);
     }
 }
 
