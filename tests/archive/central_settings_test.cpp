@@ -2,6 +2,7 @@
 // ones refused with their reason before any connection is tried.
 #include "archive/central_archive.h"
 #include "archive/central_uri.h"
+#include "saved_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,31 @@ TEST(CentralStoreTest, RefusesAMissingLongOrControlledStoreName) {
             ForwardUnsentHours(empty, {"postgresql://unused.invalid/db", c.store, "UTC"}, report);
         EXPECT_EQ(result.ok, c.reason[0] == '\0') << result.reason;
         EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+    }
+}
+
+// A refusal says how many hours wait, not 0, so the log tells what the setting holds back.
+TEST(CentralSettingsRefusedTest, SaysHowManyHoursWait) {
+    struct Case {
+        const char* uri;
+        const char* store;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"postgresql://valdex:secret@h/db", "north", "ARCHIVE must not hold a password"},
+        {"postgresql://h/db", "", "STORE is empty"},
+    };
+    test::ScopedWorkDir dir;
+    CountArchive archive;
+    ASSERT_TRUE(archive.open("counts.sqlite").ok);
+    test::SaveInNewRun(archive, 'a', {{10, 5, 11, {}}, {10, 6, 12, {}}}, Today{2024, 40});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        ForwardReport report;
+        const ArchiveResult result = ForwardUnsentHours(archive, {c.uri, c.store, "UTC"}, report);
+        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+        EXPECT_EQ(report.waiting, 2);
+        EXPECT_EQ(report.sent, 0);
     }
 }
 
