@@ -1,13 +1,23 @@
 #include "CProcessCloser.h"
 
+#include "app/program_arguments.h"
+#include "config/config_keys.h"
+#include "config/config_text.h"
+#include "platform/process_inspection.h"
+
+#include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace {
 
 // A kill takes effect at once unless the process is stuck in the kernel; this bounds the wait
 // for that rare case, after which the takeover gives up.
 constexpr int kKillWaitMs = 5000;
+
+// Far more than any valdex4.ini holds; a larger file in a copy's folder is not read.
+constexpr std::size_t kMaxConfigBytes = std::size_t{1024} * 1024;
 
 bool SameNameIgnoringCase(const std::string& left, const std::string& right) {
     return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
@@ -16,27 +26,90 @@ bool SameNameIgnoringCase(const std::string& left, const std::string& right) {
     });
 }
 
+// The process id breaks a tie of two copies started within one clock tick, so that of two
+// copies starting together exactly one closes the other.
+bool StartedBefore(const RunningCopy& process, const ThisCopy& self) {
+    return process.started < self.started ||
+           (process.started == self.started && process.pid < self.pid);
+}
+
+// Read as that copy read them: only a poll run needs the serial line.
+bool AsksForCollection(const std::vector<std::string>& arguments) {
+    if (arguments.empty())
+        return false;
+    QStringList list;
+    for (const std::string& argument : arguments)
+        list.append(QString::fromLocal8Bit(argument));
+    return valdex::ParseProgramArguments(list).request == valdex::ProgramRequest::Run;
+}
+
+bool CollectsOnLine(const RunningCopy& process, const valdex::SerialLine& line) {
+    if (valdex::SameSerialLine(process.configuredLine, line))
+        return true;
+    return line.device && std::find(process.heldDevices.begin(), process.heldDevices.end(),
+                                    *line.device) != process.heldDevices.end();
+}
+
+valdex::SerialLine ConfiguredLine(int pid) {
+    const std::optional<std::string> text =
+        valdex::ReadFileInWorkingFolder(pid, valdex::kConfigFileName, kMaxConfigBytes);
+    if (!text)
+        return {};
+    return valdex::IdentifySerialLine(valdex::GetConfigValue(*text, valdex::keys::kPort));
+}
+
+// The processes of that name other than this one, each as far as it could be read; one that
+// ended meanwhile is left out.
+std::vector<RunningCopy> DescribeCopies(const std::string& imageName, int ownProcessId) {
+    std::vector<RunningCopy> copies;
+    for (valdex::ProcessInfo& process : valdex::ListOwnProcesses()) {
+        if (process.pid == ownProcessId || !SameNameIgnoringCase(process.imageName, imageName))
+            continue;
+        const std::optional<unsigned long long> started = valdex::ProcessStartTime(process.pid);
+        if (!started)
+            continue;
+        copies.push_back({process.pid, *started, std::move(process.imageName),
+                          valdex::ProcessArguments(process.pid), ConfiguredLine(process.pid),
+                          valdex::HeldCharacterDevices(process.pid)});
+    }
+    return copies;
+}
+
 } // namespace
 
-int ChooseTargetProcess(const std::vector<valdex::ProcessInfo>& processes,
-                        const std::string& imageName, int ownProcessId) {
+int ChooseTargetProcess(const std::vector<RunningCopy>& processes, const std::string& imageName,
+                        const ThisCopy& self) {
     if (imageName.empty())
         return 0;
-    for (const valdex::ProcessInfo& process : processes) {
-        if (process.pid != ownProcessId && SameNameIgnoringCase(process.imageName, imageName))
+    for (const RunningCopy& process : processes) {
+        if (process.pid != self.pid && SameNameIgnoringCase(process.imageName, imageName) &&
+            StartedBefore(process, self) && AsksForCollection(process.arguments) &&
+            CollectsOnLine(process, self.line))
             return process.pid;
     }
     return 0;
 }
 
+ThisCopy DescribeThisCopy() {
+    const int pid = valdex::OwnProcessId();
+    // Without its own start no process counts as older, and nothing is closed.
+    return {pid, valdex::ProcessStartTime(pid).value_or(0), ConfiguredLine(pid)};
+}
+
 valdex::ProcessHandle CProcessCloser::FindProcess(const std::string& imageName, int& processId) {
-    const int target =
-        ChooseTargetProcess(valdex::ListOwnProcesses(), imageName, valdex::OwnProcessId());
+    const std::vector<RunningCopy> copies = DescribeCopies(imageName, m_self.pid);
+    const int target = ChooseTargetProcess(copies, imageName, m_self);
     if (target == 0)
         return {};
     valdex::ProcessHandle process = valdex::ProcessHandle::Open(target);
-    if (process.valid())
-        processId = target;
+    // The id may have gone to a new process since the look; the handle holds whoever has it now,
+    // and the start time tells whether that is still the copy that was chosen.
+    const auto chosen =
+        std::find_if(copies.begin(), copies.end(),
+                     [target](const RunningCopy& copy) { return copy.pid == target; });
+    if (!process.valid() || valdex::ProcessStartTime(target) != chosen->started)
+        return {};
+    processId = target;
     return process;
 }
 

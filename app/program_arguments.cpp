@@ -104,6 +104,11 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments) {
     parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles, report});
     if (!parser.parse(arguments))
         return Refused(parser.errorText().toLocal8Bit().toStdString());
+    // Qt would keep the last of two values and drop the other without a word.
+    for (const QCommandLineOption& option : {exportCsv, from, to, unit}) {
+        if (parser.values(option).size() > 1)
+            return Refused("--" + option.names().front().toStdString() + " may be given only once");
+    }
     if (parser.isSet(help))
         return {ProgramRequest::ShowHelp, {}, {}, {}, {}};
     if (parser.isSet(version))

@@ -10,7 +10,7 @@
 namespace valdex {
 
 void CloseOlderCopies() {
-    CProcessCloser closer;
+    CProcessCloser closer(DescribeThisCopy());
     while (closer.CloseProcess(OwnImageName())) {
     }
 }

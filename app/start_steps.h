@@ -12,7 +12,9 @@ enum ExitStatus : int {
     kArchiveFailed = 6,
 };
 
-// Older copies of this program are closed one per pass; each pass lists the processes afresh.
+// Older copies of this program that collect on this copy's serial line are closed, one per pass;
+// each pass lists the processes afresh. Copies on other lines, and copies that run an archive
+// command or the reports, are left alone.
 void CloseOlderCopies();
 
 // A rewrite that was killed leaves its temporary file behind; what cannot be removed is

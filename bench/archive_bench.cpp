@@ -101,7 +101,7 @@ int main() {
     const std::string csv = folder.filePath(QStringLiteral("export.csv")).toStdString();
     ExportReport report;
     begin = Steady::now();
-    Check(ExportCsv(archive, HourFilter{}, "Main Street", csv, report));
+    Check(ExportCsv(path, HourFilter{}, "Main Street", csv, {path}, report));
     const double seconds = MillisecondsSince(begin) / 1000;
     std::printf("csv export:    %lld rows in %.2f s, %.0f rows/s, %.1f MB\n",
                 static_cast<long long>(report.rows), seconds,

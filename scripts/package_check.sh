@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian, installs it on this machine and tries the
-# installed programs: valdex4 --version, the menu entry and the systemd units, then the demo's
-# poll run from a scratch data folder as the package's user valdex, as the nightly service runs
-# it (no display), and once more with the window module loaded, drawn offscreen. Run it as root.
+# installed programs: valdex4 --version, the menu entry and the systemd units with their
+# exposure, then the demo's poll run from a scratch data folder as the package's user valdex, as
+# the nightly service runs it (no display), once more with the window module loaded, drawn
+# offscreen, and once under the service's confinement, taking over from an older copy on the same
+# line. Run it as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install_missing.sh lintian desktop-file-utils
+scripts/install_missing.sh lintian desktop-file-utils python3 libseccomp2
 source scripts/demo_line.sh
+confined_run=$PWD/scripts/confined_run.py
 
 deb=$(scripts/package.sh | tail -n 1)
 echo "== $(basename "$deb"), $(stat -c %s "$deb") bytes"
@@ -18,7 +21,19 @@ echo "== apt-get install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
 /usr/bin/valdex4 --version
 desktop-file-validate /usr/share/applications/valdex4.desktop
-systemd-analyze verify /usr/lib/systemd/system/valdex-collect.{service,timer}
+units=/usr/lib/systemd/system
+# verify only warns about a setting it cannot read; any word from it fails the check.
+verified=$(systemd-analyze verify "$units"/valdex-collect{,@}.{service,timer} 2>&1)
+[ -z "$verified" ] || { echo "$verified" >&2; exit 1; }
+
+echo "== the services' exposure (systemd-analyze security, at most 2.0)"
+for service in valdex-collect.service valdex-collect@.service; do
+  exposure=$(systemd-analyze security --offline=yes "$units/$service" 2>&1 |
+             sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  echo "$service: $exposure"
+  awk -v exposure="${exposure:-99}" 'BEGIN { exit !(exposure <= 2.0) }' ||
+    { echo "$service: exposure ${exposure:-unknown} is above 2.0" >&2; exit 1; }
+done
 id -nG valdex | grep -qw dialout || { echo "valdex is not in the dialout group" >&2; exit 1; }
 [ "$(stat -c %U /var/lib/valdex)" = valdex ] || { echo "/var/lib/valdex is not valdex's" >&2; exit 1; }
 
@@ -27,8 +42,8 @@ as_valdex=(setpriv --reuid=valdex --regid=valdex --init-groups
            env -u DISPLAY -u WAYLAND_DISPLAY HOME=/var/lib/valdex)
 data=$(mktemp -d)
 chown valdex:valdex "$data"
-trap 'kill "${simulator:-}" 2>/dev/null || true; wait "${simulator:-}" 2>/dev/null || true
-      rm -rf "$data"' EXIT
+trap 'kill "${simulator:-}" "${older:-}" 2>/dev/null || true
+      wait "${simulator:-}" "${older:-}" 2>/dev/null || true; rm -rf "$data"' EXIT
 start_demo_line "$data" "${as_valdex[@]}" /usr/bin/doorsim
 # The operator hands valdex4.ini over to valdex, as the README says, so runs can update it.
 chown valdex:valdex "$data/valdex4.ini"
@@ -59,4 +74,42 @@ status=0
 timeout 120 "${as_valdex[@]}" DISPLAY=:0 QT_QPA_PLATFORM=offscreen /usr/bin/valdex4 run 1 ||
   status=$?
 check_run "in the window" "$status" "TIME OVERLAP"
+
+# As the service runs it, as far as that goes without systemd as the service manager: its system
+# call filter, MemoryDenyWriteExecute and UMask (scripts/confined_run.py), and a /proc that shows
+# only valdex's processes (ProtectProc=invisible, ProcSubset=pid). An older copy of valdex, a
+# window left open on the same line, must be closed by the takeover through that /proc.
+echo "== valdex4 run 1 under the service's confinement, taking over from an older copy"
+rm -f ./?.txt error.txt
+"${as_valdex[@]}" DISPLAY=:0 QT_QPA_PLATFORM=offscreen /usr/bin/valdex4 >older.out 2>&1 &
+older=$!
+port=$(sed -n 's/^PORT=\(.*\)\r$/\1/p' valdex4.ini)
+holds_port() {
+  local fd
+  for fd in /proc/"$older"/fd/*; do
+    [ "$(readlink "$fd")" = "$port" ] && return 0
+  done
+  return 1
+}
+for _ in $(seq 100); do
+  holds_port && break
+  sleep 0.1
+done
+# A copy valdex may read: this folder may be closed to it.
+confine=$(mktemp --suffix=.py)
+install -m 0644 "$confined_run" "$confine"
+status=0
+timeout 120 unshare --mount --propagation private sh -c \
+  'mount -t proc -o hidepid=invisible,subset=pid proc /proc && exec "$@"' sh \
+  setpriv --reuid=valdex --regid=valdex --init-groups \
+  env -i PATH=/usr/bin:/bin HOME=/var/lib/valdex USER=valdex LOGNAME=valdex \
+  QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$confine" "$units/valdex-collect.service" \
+  /usr/bin/valdex4 run 1 || status=$?
+rm -f "$confine"
+# An ended copy stays a zombie until it is waited for.
+state=$(sed -n 's/^State:\t\(.\).*/\1/p' "/proc/$older/status" 2>/dev/null || true)
+[ -z "$state" ] || [ "$state" = Z ] ||
+  { echo "the older copy on the same line still runs" >&2; exit 1; }
+wait "$older" || true
+check_run "under the confinement" "$status" "TIME OVERLAP"
 echo "== the installed package passed"

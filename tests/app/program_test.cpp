@@ -100,9 +100,9 @@ class SilentLine final {
     std::string m_portPath;
 };
 
-// Runs the program from a copy in a scratch folder whose name is its own: the program closes
-// every other copy of its executable's name, and these tests must not close a real one. Its
-// window module goes beside it, where it looks for it first.
+// Runs the program from a copy in a scratch folder whose name is its own: the program closes an
+// older copy of its executable's name that collects on its line, and these tests must not close
+// a real one. Its window module goes beside it, where it looks for it first.
 class ProgramTest : public testing::Test {
   protected:
     ProgramTest()
@@ -176,6 +176,23 @@ TEST_F(ProgramTest, ASecondCopyStartsOnlyAfterTheFirstHasDoneItsExitSteps) {
     EXPECT_EQ(exitStatusOf(*second), 4);
 }
 
+// Two data folders with a line each collect side by side: starting the second closes nothing.
+TEST_F(ProgramTest, ACopyOnAnotherLineKeepsRunning) {
+    const auto first = startIdleCopy("first.out");
+    ASSERT_TRUE(first);
+    const std::string secondFolder = path("second");
+    std::filesystem::create_directory(secondFolder);
+    WriteTextFile(secondFolder + "/valdex4.ini",
+                  valdex::test::ConfigFileText({{"PORT", "/nonexistent2"}, {"LOG_ALL", "1"}}));
+
+    ChildProcess second(m_program, {}, secondFolder, path("second.out"));
+    ASSERT_TRUE(waitForOutput("second.out", "Failed to Open Port: /nonexistent2"));
+
+    EXPECT_TRUE(first->running());
+    ASSERT_EQ(::kill(second.pid(), SIGTERM), 0);
+    EXPECT_EQ(exitStatusOf(second), 4);
+}
+
 struct AnswerRow {
     const char* name;
     std::vector<std::string> arguments;
@@ -224,7 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerRow{"UnknownLong", {"--bogus"}, 2, "", "bogus"},
         AnswerRow{"UnknownShort", {"-x"}, 2, "", "'x'"},
         // Given to a scheduled run, a mistyped option must not turn it into a run with words.
-        AnswerRow{"UnknownAmongTwoWords", {"run", "--bogus", "1"}, 2, "", "bogus"}),
+        AnswerRow{"UnknownAmongTwoWords", {"run", "--bogus", "1"}, 2, "", "bogus"},
+        AnswerRow{"RepeatedOption",
+                  {"--export-csv", "-", "--export-csv", "hours.csv"},
+                  2,
+                  "",
+                  "--export-csv may be given only once"}),
     [](const testing::TestParamInfo<AnswerRow>& info) { return std::string(info.param.name); });
 
 // The archive's commands work beside a running copy: they neither close it nor touch its port.

@@ -189,8 +189,8 @@ class ZoneRuns : public ::testing::TestWithParam<ZoneRunsCase> {
             m_testZone = zone;
         ::setenv("TZ", GetParam().zone, 1);
         ::tzset();
-        // A starting valdex4 closes any older copy of the same name: under a name of its own it
-        // neither closes nor is closed by a copy that something else runs on the machine. Its
+        // A starting valdex4 closes an older copy of the same name on the same line: under a name
+        // of its own it neither closes nor is closed by a copy that something else runs. Its
         // window module goes beside it, as beside valdex4, for a run where there is a display.
         const std::filesystem::path built(kValdex4Path);
         m_valdex4 = m_program.File("valdex4-zones-" + std::to_string(::getpid()));
