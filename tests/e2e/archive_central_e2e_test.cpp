@@ -174,6 +174,42 @@ TEST_F(CentralArchiveE2eTest, ASilentServerHoldsTheRunOnlyUntilTheTimeLimitOrACl
     }
 }
 
+// ARCHIVE= or STORE= refused before any connection: the run still saves everything, says how many
+// hours wait rather than 0, and never repeats a password, on standard error or in the log, not
+// even one written where a port or a setting's name would stand.
+TEST(CentralSettingsE2eTest, ARefusedSettingSaysHowManyHoursWaitAndNeverShowsThePassword) {
+    struct Case {
+        const char* archive;
+        const char* store;
+        const char* reasonWords;
+    };
+    const Case cases[] = {
+        {"postgresql://valdex:1234/5678@127.0.0.1/counts", "North", "must not hold a password"},
+        {"postgresql://valdex:1234?5678@127.0.0.1/counts", "North", "must not hold a password"},
+        {"postgresql://valdex@127.0.0.1/counts",
+         "North\xe2\x80\xae"
+         "5678",
+         "STORE has an invisible format character, U+202E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        CollectedFolder shop;
+        const ProcessResult run =
+            shop.collect("2006-04-11 12:30:00", "unit a hours=3 counts=5,6,7\n",
+                         {{"UNITS_FOUND", "a"},
+                          {"LAST_DUMP_TIME_A", "2006:04:11:09"},
+                          {"ARCHIVE", c.archive},
+                          {"STORE", c.store}});
+        EXPECT_TRUE(Contains(run.stderrText, "central archive not reached, 3 hours wait"))
+            << run.stderrText;
+        EXPECT_TRUE(Contains(run.stderrText, c.reasonWords)) << run.stderrText;
+        EXPECT_FALSE(Contains(run.stderrText, "5678")) << run.stderrText;
+        EXPECT_FALSE(Contains(shop.file("log.all"), "5678"));
+        EXPECT_EQ(UnitFileHours(shop.file("a.txt"), 2006).size(), 3U);
+        EXPECT_EQ(shop.file("error.txt"), "0");
+    }
+}
+
 // The store's zone is the computer's, or TIME_ZONE= where the computer's zone (here a POSIX rule)
 // has no name. Each row's instant, read in that zone, is its local date and hour.
 TEST_F(CentralArchiveE2eTest, AStoreForwardsItsHoursAsInstantsInItsZone) {
