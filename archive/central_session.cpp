@@ -121,7 +121,7 @@ ArchiveResult CentralSession::connect(SteadyClock::time_point loginDeadline) {
     while (status != PGRES_POLLING_OK) {
         if (status == PGRES_POLLING_FAILED)
             return broken(OneLine(PQerrorMessage(m_connection)));
-        const ArchiveResult waited =
+        ArchiveResult waited =
             wait(status == PGRES_POLLING_READING ? SocketReady::Read : SocketReady::Write,
                  loginDeadline);
         if (!waited.ok)
@@ -165,7 +165,7 @@ ArchiveResult CentralSession::send(const char* sql, const std::vector<std::strin
             return {};
         if (flushed < 0)
             return broken(OneLine(PQerrorMessage(m_connection)));
-        const ArchiveResult waited = wait(SocketReady::ReadOrWrite, m_limits.deadline);
+        ArchiveResult waited = wait(SocketReady::ReadOrWrite, m_limits.deadline);
         if (!waited.ok)
             return waited;
         if (PQconsumeInput(m_connection) == 0)
@@ -178,7 +178,7 @@ ArchiveResult CentralSession::receive(std::vector<SqlRow>* rows) {
     ArchiveResult outcome;
     for (;;) {
         while (PQisBusy(m_connection) != 0) {
-            const ArchiveResult waited = wait(SocketReady::Read, m_limits.deadline);
+            ArchiveResult waited = wait(SocketReady::Read, m_limits.deadline);
             if (!waited.ok)
                 return waited;
             if (PQconsumeInput(m_connection) == 0)
