@@ -21,7 +21,10 @@ ArchiveResult FromFile(const FileResult& result) {
 ArchiveResult RefuseOwnFiles(const std::string& path, const std::vector<std::string>& ownFiles) {
     for (const std::string& own : ownFiles) {
         if (NamesSameFile(path, own))
-            return {false, path + ": is the program's own file " + own + ", not an export's"};
+            return {false, std::string(path)
+                               .append(": is the program's own file ")
+                               .append(own)
+                               .append(", not an export's")};
     }
     return {};
 }

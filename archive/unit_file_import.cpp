@@ -38,7 +38,7 @@ std::string ReadUnitFile(const std::string& path, UnitFileImport& import,
     if (!content.ok)
         return path + ": " + content.reason;
     for (const std::string& repeat : content.repeats)
-        problems.push_back(path + ": " + repeat);
+        problems.push_back(std::string(path).append(": ").append(repeat));
 
     UnitCollection& collection = import.collection;
     collection.today = written;
@@ -74,7 +74,8 @@ std::vector<UnitFileImport> FindUnitFiles(const std::string& folder) {
     std::vector<UnitFileImport> found;
     for (char unit = kFirstUnit; unit <= kLastUnit; ++unit) {
         const std::string name = UnitFileName(unit);
-        const std::string path = folder == "." ? name : folder + "/" + name;
+        const std::string path =
+            folder == "." ? name : std::string(folder).append("/").append(name);
         std::error_code error;
         if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
             continue;
