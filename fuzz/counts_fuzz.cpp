@@ -7,6 +7,7 @@
 // pick the PC year; the rest is the dump text.
 #include "counts/dump_correction.h"
 #include "counts/dump_parse.h"
+#include "fuzz_check.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +16,8 @@
 #include <string_view>
 
 namespace {
+
+using valdex::fuzz::Check;
 
 constexpr std::size_t kHeaderSize = 12;
 
@@ -34,11 +37,6 @@ int EntriesIn(std::string_view text, std::string_view version) {
     valdex::EntryList list;
     const auto parsed = valdex::ParseDump(text, valdex::ParseBoxVersion(version), list);
     return parsed == valdex::ParseStatus::Parsed ? list.dumped : 0;
-}
-
-void Check(bool holds) {
-    if (!holds)
-        __builtin_trap();
 }
 
 } // namespace

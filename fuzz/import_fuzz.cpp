@@ -4,6 +4,7 @@
 // Input layout: bytes 0-1 pick the date the file was written (little-endian: the year from 1970
 // and the day of the year); the rest is the file's text.
 #include "archive/unit_file_text.h"
+#include "fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +14,9 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 2;
+using valdex::fuzz::Check;
 
-void Check(bool holds) {
-    if (!holds)
-        __builtin_trap();
-}
+constexpr std::size_t kHeaderSize = 2;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // Either way the reason, the address described for messages and every setting must not hold
 // kPassword, and an accepted address must describe itself.
 #include "archive/central_uri.h"
+#include "fuzz_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +15,9 @@
 
 namespace {
 
-constexpr std::string_view kPassword = "Pw7secretQ";
+using valdex::fuzz::Check;
 
-void Check(bool holds) {
-    if (!holds)
-        __builtin_trap();
-}
+constexpr std::string_view kPassword = "Pw7secretQ";
 
 bool Holds(const std::string& text) {
     return text.find(kPassword) != std::string::npos;
