@@ -57,7 +57,7 @@ ArchiveResult ExportCsv(const std::string& archivePath, const HourFilter& filter
     };
 
     std::string storeField;
-    AppendCsvField(store, storeField);
+    AppendCsvText(store, storeField);
     std::string lines;
     lines.reserve(kChunk + 1024);
     lines += kCsvHeader;

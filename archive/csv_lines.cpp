@@ -21,6 +21,23 @@ void AppendDigits(long long number, int width, std::string& out) {
     out.append(digits.data(), end.ptr);
 }
 
+// The field, its apostrophe (if any) inside the quotes.
+void AppendField(std::string_view prefix, std::string_view text, std::string& out) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += prefix;
+        out += text;
+        return;
+    }
+    out += '"';
+    out += prefix;
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 void AppendNumber(long long number, std::string& out) {
     AppendDigits(number, 1, out);
 }
@@ -46,24 +63,15 @@ void AppendLocalStart(CalTime start, int utcOffsetMinutes, std::string& out) {
 }
 
 void AppendCsvField(std::string_view text, std::string& out) {
+    AppendField("", text, out);
+}
+
+void AppendCsvText(std::string_view text, std::string& out) {
     // A spreadsheet takes a cell beginning with one of these for a formula, quoted or not; the
     // apostrophe makes it text.
     const bool formulaLike =
         !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
-    const std::string_view prefix = formulaLike ? "'" : "";
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += prefix;
-        out += text;
-        return;
-    }
-    out += '"';
-    out += prefix;
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+    AppendField(formulaLike ? "'" : "", text, out);
 }
 
 void AppendFlagWords(const HourMarks& marks, std::string& out) {

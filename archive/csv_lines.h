@@ -13,10 +13,14 @@ namespace valdex {
 inline constexpr std::string_view kCsvHeader = "store,unit,date,hour,count,flags,start\r\n";
 
 // Appends text as one CSV field: quoted, with its quotes doubled, when it holds a comma, a
-// double quote, CR or LF; as it is otherwise. A field beginning with =, +, -, @, TAB or CR gets
-// an apostrophe in front, so that a spreadsheet shows it as text instead of running it as a
-// formula.
+// double quote, CR or LF; as it is otherwise.
 void AppendCsvField(std::string_view text, std::string& out);
+
+// Appends text that comes from outside the program (the store's name) as one CSV field, as
+// AppendCsvField does, but one beginning with =, +, -, @, TAB or CR gets an apostrophe in front,
+// so that a spreadsheet shows it as text instead of running it as a formula. The program's own
+// values ("+12 min") stay as they are.
+void AppendCsvText(std::string_view text, std::string& out);
 
 // Appends what the correction did to an hour as words joined by a space: "zero-filled",
 // "merged", "gap-filled"; nothing for an hour counted as is.
@@ -26,7 +30,7 @@ void AppendFlagWords(const HourMarks& marks, std::string& out);
 void AppendLocalStart(CalTime start, int utcOffsetMinutes, std::string& out);
 
 // Appends the line of one hour, CRLF included. storeField is the store's name already made a
-// field by AppendCsvField, so an export quotes it once rather than on every line.
+// field by AppendCsvText, so an export quotes it once rather than on every line.
 void AppendHourRow(std::string_view storeField, const ArchivedHour& hour, std::string& out);
 
 } // namespace valdex

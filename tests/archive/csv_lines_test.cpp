@@ -21,7 +21,8 @@ TEST(CsvFieldTest, QuotesOnlyFieldsHoldingCommaQuoteOrLineEnd) {
         {"\"", "\"\"\"\""},
         {"two\r\nlines", "\"two\r\nlines\""},
         {"feed\n", "\"feed\n\""},
-        {"\rreturn", "\"'\rreturn\""},
+        {"\rreturn", "\"\rreturn\""},
+        {"+12 min", "+12 min"},
         {"a=b", "a=b"},
         {"Shop -1", "Shop -1"},
     };
@@ -34,8 +35,9 @@ TEST(CsvFieldTest, QuotesOnlyFieldsHoldingCommaQuoteOrLineEnd) {
 }
 
 // A spreadsheet runs a cell that begins with =, +, - or @ as a formula, quoted or not (and some
-// take TAB or CR before one): such a field begins with an apostrophe, inside the quotes.
-TEST(CsvFieldTest, FormulaLikeFieldsBeginWithAnApostrophe) {
+// take TAB or CR before one): such a field of outside text begins with an apostrophe, inside the
+// quotes.
+TEST(CsvFieldTest, FormulaLikeTextBeginsWithAnApostrophe) {
     struct Case {
         std::string text;
         std::string field;
@@ -50,11 +52,14 @@ TEST(CsvFieldTest, FormulaLikeFieldsBeginWithAnApostrophe) {
          "\"'=HYPERLINK(\"\"http://x.example/\"\",\"\"Shop\"\")\""},
         {"=", "'="},
         {"'=already", "'=already"},
+        {"\rreturn", "\"'\rreturn\""},
+        {"Main Street", "Main Street"},
+        {"North, Gate 2", "\"North, Gate 2\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string out;
-        AppendCsvField(c.text, out);
+        AppendCsvText(c.text, out);
         EXPECT_EQ(out, c.field);
     }
 }
