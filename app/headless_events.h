@@ -8,6 +8,8 @@ namespace valdex {
 
 // The presentation of an unattended run without a display: the message boxes go to standard
 // error, a quit ends the event loop, and the rest, which only a window would show, is dropped.
+// Without a window nobody can do manual work, so the end of the poll run ends the program, with
+// one word as with two.
 class HeadlessEvents final : public PollEvents {
   public:
     void unitFound(char) override {}
@@ -19,7 +21,7 @@ class HeadlessEvents final : public PollEvents {
     void messageBox(const std::string& text, MessageKind kind) override {
         m_messages.show(text, kind);
     }
-    void runEnded(bool) override {}
+    void runEnded(bool) override { quit(); }
     void quit() override { QuitEventLoopSoon(); }
 
   private:

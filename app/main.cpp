@@ -82,6 +82,11 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
     // A close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) ends the event loop;
     // the exit steps follow. It stays handled until they are done.
     valdex::TerminationRequest termination([] { QCoreApplication::exit(0); });
+    // One word would keep the window open for manual work after the run; there is none.
+    if (arg2.empty())
+        std::fputs("valdex4: no display, so the run ends after its poll run instead of staying "
+                   "open for manual work\n",
+                   stderr);
     valdex::SystemClock clock;
     valdex::QtSerialPort serial;
     valdex::QtTimers timers;

@@ -62,6 +62,20 @@ TEST_F(PollRunE2eTest, RunFindsSetsDumpsAndRecordsTheUnits) {
     EXPECT_TRUE(Contains(file("log.all"), "--- DATA AFTER CORRECTION ---\r\n"));
 }
 
+// One word keeps the window open for manual work after the run. Without a display there is no
+// window and nobody to work in it, so the run ends after its poll run, AUTO_EXIT or not, and says
+// why on standard error.
+TEST_F(PollRunE2eTest, OneWordWithoutADisplayEndsAfterItsRun) {
+    startUnits("unit a hours=3\n", {{"UNITS_FOUND", "a"}, {"AUTO_EXIT", "0"}});
+    const ProcessResult run = runValdex4({"once"});
+    ASSERT_TRUE(sim.Stop());
+
+    EXPECT_TRUE(Contains(run.stderrText, "valdex4: no display, so the run ends after its poll run"))
+        << run.stderrText;
+    EXPECT_EQ(sim.Calls()['D'], 1);
+    EXPECT_TRUE(Contains(file("a.txt"), ":00\t"));
+}
+
 TEST_F(PollRunE2eTest, SecondWordTwoStoresTheDumpAsReceived) {
     startUnits("unit a hours=3\n", {{"UNITS_FOUND", "a"}});
     runValdex4({"x", "2"});
