@@ -14,17 +14,8 @@ FileResult ReadFileExclusive(const std::string& path, std::string& contents) {
     if (FileResult opened = OpenLocked(path, O_RDONLY, file); !opened.ok)
         return opened;
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return SystemFailure(path, errno);
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (!ReadAll(file.get(), text.max_size(), text))
+        return SystemFailure(path, errno);
     contents = std::move(text);
     return {};
 }

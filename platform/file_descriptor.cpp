@@ -38,4 +38,22 @@ bool WriteAll(int fd, std::string_view text) {
     return true;
 }
 
+bool ReadAll(int fd, std::size_t largest, std::string& text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (static_cast<std::size_t>(got) > largest - text.size()) {
+            errno = EFBIG;
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 } // namespace valdex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace valdex {
@@ -27,5 +29,9 @@ class FileDescriptor final {
 // Writes all of text, going on after partial writes and interruptions. On failure errno says
 // why.
 bool WriteAll(int fd, std::string_view text);
+
+// Reads fd to its end onto text, going on after interruptions. On failure errno says why: EFBIG
+// once text would hold more than `largest` bytes.
+bool ReadAll(int fd, std::size_t largest, std::string& text);
 
 } // namespace valdex

@@ -23,19 +23,8 @@ FileResult ReadRegularFile(const std::string& path, std::size_t largest, Regular
     if (static_cast<std::size_t>(info.st_size) > largest)
         return tooLarge;
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t part = ::read(file.get(), buffer, sizeof buffer);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part < 0)
-            return SystemFailure(path, errno);
-        if (part == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(part));
-        if (text.size() > largest)
-            return tooLarge;
-    }
+    if (!ReadAll(file.get(), largest, text))
+        return errno == EFBIG ? tooLarge : SystemFailure(path, errno);
     read = {std::move(text), info.st_mtim.tv_sec};
     return {};
 }
