@@ -21,18 +21,19 @@ constexpr CalTime kEarliestStart = -62135596800; // 0001-01-01T00:00:00Z
 constexpr CalTime kLatestStart = 253402300799;   // 9999-12-31T23:59:59Z
 constexpr int kMinutesPerDay = 24 * 60;
 
-// Each batch goes as one array per column, so the statement has the same eleven values however
+// Each batch goes as one array per column, so the statement has the same twelve values however
 // many rows it carries. An hour is keyed by the instant it started; a resent hour replaces the
 // row.
 constexpr const char* kUpsert =
     "INSERT INTO valdex_hours(store, time_zone, unit, start, utc_offset, date, hour, count,"
-    " zero_filled, merged, gap_filled)"
+    " zero_filled, merged, gap_filled, outage)"
     " SELECT $1::text, $2::text, * FROM unnest($3::char(1)[], $4::timestamptz[], $5::smallint[],"
-    " $6::date[], $7::smallint[], $8::integer[], $9::boolean[], $10::boolean[], $11::boolean[])"
+    " $6::date[], $7::smallint[], $8::integer[], $9::boolean[], $10::boolean[], $11::boolean[],"
+    " $12::boolean[])"
     " ON CONFLICT(store, unit, start) DO UPDATE SET time_zone = excluded.time_zone,"
     " utc_offset = excluded.utc_offset, date = excluded.date, hour = excluded.hour,"
     " count = excluded.count, zero_filled = excluded.zero_filled, merged = excluded.merged,"
-    " gap_filled = excluded.gap_filled, forwarded_at = now()";
+    " gap_filled = excluded.gap_filled, outage = excluded.outage, forwarded_at = now()";
 
 // The zone goes into every row, and a head office reads each row's local time by it: only a name
 // of PostgreSQL's zone database will do, not an abbreviation or a POSIX rule it would also take.
@@ -92,13 +93,15 @@ class BatchColumns final {
         append(m_zeroFilled, hour.marks.zeroFilled ? "t" : "f");
         append(m_merged, hour.marks.merged ? "t" : "f");
         append(m_gapFilled, hour.marks.gapFilled ? "t" : "f");
+        append(m_outage, hour.marks.outage ? "t" : "f");
         return true;
     }
 
     // The statement's values after the store and its zone.
     void appendTo(std::vector<std::string>& values) const {
-        for (const std::string* column : {&m_units, &m_starts, &m_offsets, &m_dates, &m_hours,
-                                          &m_counts, &m_zeroFilled, &m_merged, &m_gapFilled})
+        for (const std::string* column :
+             {&m_units, &m_starts, &m_offsets, &m_dates, &m_hours, &m_counts, &m_zeroFilled,
+              &m_merged, &m_gapFilled, &m_outage})
             values.push_back("{" + *column + "}");
     }
 
@@ -110,7 +113,7 @@ class BatchColumns final {
     }
 
     std::string m_units, m_starts, m_offsets, m_dates, m_hours, m_counts, m_zeroFilled, m_merged,
-        m_gapFilled;
+        m_gapFilled, m_outage;
 };
 
 ArchiveResult CheckTimeZone(CentralSession& session, const std::string& zone) {

@@ -52,10 +52,19 @@ constexpr std::array kCentralVersion2{
     "INSERT INTO valdex_schema(version) VALUES(2)",
 };
 
+// Version 3: an hour in which the unit marked a power outage is flagged `outage`; its count is
+// what the unit counted in it, 0 when it only left its mark. The rows a store forwarded before
+// know no outage; a store whose archive mended such a row sends it again, and it replaces them.
+constexpr std::array kCentralVersion3{
+    "ALTER TABLE valdex_hours ADD COLUMN outage BOOLEAN NOT NULL DEFAULT false",
+    "INSERT INTO valdex_schema(version) VALUES(3)",
+};
+
 // Step i brings the schema from version i to version i + 1.
 constexpr std::array<std::span<const char* const>, kCentralSchemaVersion> kCentralMigrations{
     kCentralVersion1,
     kCentralVersion2,
+    kCentralVersion3,
 };
 
 // The store's zoneless rows are taken out and put back placed. PostgreSQL reads a repeated local

@@ -62,6 +62,37 @@ constexpr std::array kVersion2Indexes{
     "PRAGMA user_version = 2",
 };
 
+// Version 3: an hour in which the unit marked a power outage is flagged `outage`. Before it, a
+// power-out entry the correction left in place, as on a unit's first collection, was archived
+// with the version "1" mark 255 as its count. Such a row is told by its dump: one the correction
+// found outages in and whose lines carry no version "2" mark (TAB X), so its lines were version
+// "1", where 255 is only ever the mark. A row a repair touched may hold 255 as a sum and stays.
+constexpr const char* kMendPowerOutMarks =
+    "UPDATE hours SET count = 0, outage = 1, sent = 0"
+    " WHERE count = 255 AND zero_filled = 0 AND merged = 0 AND gap_filled = 0"
+    " AND EXISTS(SELECT 1 FROM run_units u WHERE u.run_id = hours.run_id"
+    " AND u.unit = hours.unit AND u.power_outages > 0)"
+    " AND EXISTS(SELECT 1 FROM dumps d WHERE d.run_id = hours.run_id AND d.unit = hours.unit"
+    " AND d.raw = 0)"
+    " AND NOT EXISTS(SELECT 1 FROM dumps d WHERE d.run_id = hours.run_id"
+    " AND d.unit = hours.unit AND instr(d.text, X'0958') > 0)";
+// A zero-filled hour was a power-out hour the correction set to zero, except in a dump with two
+// or more long outages ("not corrected"), where hours that were none are zeroed as well.
+constexpr const char* kMarkZeroedOutages =
+    "UPDATE hours SET outage = 1, sent = 0 WHERE zero_filled = 1"
+    " AND EXISTS(SELECT 1 FROM run_units u WHERE u.run_id = hours.run_id"
+    " AND u.unit = hours.unit AND u.power_outages > 0 AND u.outcome NOT LIKE '%not corrected%')";
+// The mended rows go to the central archive again. Daily totals also count the store hours each
+// unit archived, so the date index holds the unit and the hour too.
+constexpr std::array kVersion3{
+    "ALTER TABLE hours ADD COLUMN outage INTEGER NOT NULL DEFAULT 0",
+    kMendPowerOutMarks,
+    kMarkZeroedOutages,
+    "DROP INDEX hours_by_date",
+    "CREATE INDEX hours_by_date ON hours(date, unit, hour, count)",
+    "PRAGMA user_version = 3",
+};
+
 // Step i brings the schema from version i to version i + 1: its statements, then what moves
 // rows, if anything, then its closing statements.
 struct MigrationStep {
@@ -73,20 +104,22 @@ struct MigrationStep {
 const std::array<MigrationStep, CountArchive::kSchemaVersion> kMigrations{
     MigrationStep{kVersion1},
     MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
+    MigrationStep{kVersion3},
 };
 
 // The statements that save an hour: a collection replaces a row already there and makes it
 // unsent again; an addition leaves it as it is.
 constexpr const char* kReplaceHour =
     "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
-    " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " gap_filled, outage, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT(unit, start) DO UPDATE SET date = excluded.date, hour = excluded.hour,"
     " utc_offset = excluded.utc_offset, count = excluded.count,"
     " zero_filled = excluded.zero_filled, merged = excluded.merged,"
-    " gap_filled = excluded.gap_filled, run_id = excluded.run_id, sent = 0";
+    " gap_filled = excluded.gap_filled, outage = excluded.outage, run_id = excluded.run_id,"
+    " sent = 0";
 constexpr const char* kAddHour =
     "INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled, merged,"
-    " gap_filled, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    " gap_filled, outage, run_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT(unit, start) DO NOTHING";
 
 std::atomic<unsigned> g_nextConnection{0};
@@ -361,7 +394,8 @@ ArchiveResult CountArchive::save(std::int64_t runId, const UnitCollection& colle
         query.bindValue(6, hour.marks.zeroFilled ? 1 : 0);
         query.bindValue(7, hour.marks.merged ? 1 : 0);
         query.bindValue(8, hour.marks.gapFilled ? 1 : 0);
-        query.bindValue(9, run);
+        query.bindValue(9, hour.marks.outage ? 1 : 0);
+        query.bindValue(10, run);
         if (!query.exec())
             return failure(what + ErrorText(query.lastError()));
         if (!added)

@@ -92,10 +92,19 @@ struct UnsentHour {
     bool operator==(const UnsentHour&) const = default;
 };
 
+// The opening hours of the store: an hour h is a store hour when start <= h < end.
+struct StoreHours {
+    int start = 8;
+    int end = 21;
+};
+
 // The sum of one day's hours of the chosen units.
 struct DailyTotal {
     std::string date; // "YYYY-MM-DD"
     long long count = 0;
+    // The fewest store hours (each local hour once) any of the units archived that day; a unit
+    // without an hour that day does not count.
+    int storeHours = 0;
 
     bool operator==(const DailyTotal&) const = default;
 };
@@ -114,11 +123,15 @@ struct UnitHealth {
                                // whose outcome starts with "saved"; empty: never
     bool clockErrorKnown = false;
     int lastClockErrorMinutes = 0; // of the latest run that read the unit's clock
-    int powerOutages = 0;          // of the unit's runs in the period
-    int notSavedRuns = 0;          // runs in the period that ended "not saved" or "format error"
-    int noAnswerRuns = 0;          // runs in the period that ended "no answer"
+    // The archived hours in the period in which the unit marked a power outage: each outage once,
+    // however often its hours were collected.
+    int powerOutages = 0;
+    int notSavedRuns = 0; // runs in the period that ended "not saved" or "format error"
+    // Runs in the period that ended "no answer" (the unit stopped answering) or "not found" (it
+    // never answered its call).
+    int noAnswerRuns = 0;
     // Dates in the period with an archived row for every store hour, each counting 0 and none
-    // of them zero-filled, merged or gap-filled: the sensor saw nobody all day.
+    // of them zero-filled, merged, gap-filled or an outage hour: the sensor saw nobody all day.
     int deadSensorDays = 0;
 
     bool operator==(const UnitHealth&) const = default;
@@ -139,7 +152,7 @@ struct HealthPeriod {
 class CountArchive final {
   public:
     // The schema version this program creates and understands.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     CountArchive();
     ~CountArchive();
@@ -179,8 +192,10 @@ class CountArchive final {
                               const std::function<bool(const ArchivedHour&)>& visit) const;
     // Every hour of every unit on one local date, by unit and start.
     ArchiveResult readDay(const std::string& date, std::vector<ArchivedHour>& hours) const;
-    // One total per date that has hours in the filter's range and units, oldest first.
-    ArchiveResult readDailyTotals(const HourFilter& filter, std::vector<DailyTotal>& totals) const;
+    // One total per date that has hours in the filter's range and units, oldest first, with the
+    // store hours archived. Refuses store hours other than 0 <= start < end <= 24.
+    ArchiveResult readDailyTotals(const HourFilter& filter, const StoreHours& storeHours,
+                                  std::vector<DailyTotal>& totals) const;
     // The first and the last date with an archived hour; both empty when there is none.
     ArchiveResult readDateSpan(std::string& firstDate, std::string& lastDate) const;
 

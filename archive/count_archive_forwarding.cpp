@@ -28,7 +28,7 @@ ArchiveResult CountArchive::readUnsentHours(std::size_t limit,
     // The partial index hours_unsent holds exactly these rows, in this order.
     if (!Run(query,
              "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, start,"
-             " utc_offset FROM hours WHERE sent = 0 ORDER BY unit, start LIMIT ?",
+             " utc_offset, outage FROM hours WHERE sent = 0 ORDER BY unit, start LIMIT ?",
              {QVariant::fromValue(rows)}))
         return failure("cannot read the unsent hours: " + ErrorText(query.lastError()));
     while (query.next()) {
@@ -44,6 +44,7 @@ ArchiveResult CountArchive::readUnsentHours(std::size_t limit,
         hour.runId = query.value(7).toLongLong();
         hour.start = query.value(8).toLongLong();
         hour.utcOffsetMinutes = query.value(9).toInt();
+        hour.marks.outage = query.value(10).toInt() != 0;
         hours.push_back(hour);
     }
     return {};
@@ -63,7 +64,7 @@ ArchiveResult CountArchive::markSent(const std::vector<UnsentHour>& hours) {
     // A row saved again since it was read holds another run or other values: it stays unsent.
     if (!query.prepare(QStringLiteral(
             "UPDATE hours SET sent = 1 WHERE unit = ? AND start = ? AND sent = 0 AND run_id IS ?"
-            " AND count = ? AND zero_filled = ? AND merged = ? AND gap_filled = ?")))
+            " AND count = ? AND zero_filled = ? AND merged = ? AND gap_filled = ? AND outage = ?")))
         return failure(what + ErrorText(query.lastError()));
     for (const UnsentHour& hour : hours) {
         query.bindValue(0, UnitValue(hour.unit));
@@ -73,6 +74,7 @@ ArchiveResult CountArchive::markSent(const std::vector<UnsentHour>& hours) {
         query.bindValue(4, hour.marks.zeroFilled ? 1 : 0);
         query.bindValue(5, hour.marks.merged ? 1 : 0);
         query.bindValue(6, hour.marks.gapFilled ? 1 : 0);
+        query.bindValue(7, hour.marks.outage ? 1 : 0);
         if (!query.exec())
             return failure(what + ErrorText(query.lastError()));
     }

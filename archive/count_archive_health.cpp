@@ -14,32 +14,37 @@ namespace {
 // Per unit over all its runs: the latest run that saved hours and the latest that read the
 // clock, by run number (the order the runs were made, whatever the computer's clock said), and
 // sums over the runs started in the period. A saved run that did not read the clock gives the
-// time the run started.
+// time the run started. A unit the run called without an answer at all was "not found".
 constexpr const char* kRunsSql =
     "WITH unit_runs AS ("
-    "SELECT ru.run_id, ru.unit, ru.outcome, ru.clock_read_at, ru.power_outages,"
+    "SELECT ru.run_id, ru.unit, ru.outcome, ru.clock_read_at,"
     " COALESCE(substr(r.started_at, 1, 10) BETWEEN ? AND ?, 0) AS in_period"
     " FROM run_units ru JOIN runs r ON r.id = ru.run_id),"
     " per_unit AS ("
     "SELECT unit, MAX(CASE WHEN outcome GLOB 'saved*' THEN run_id END) AS saved_run,"
     " MAX(CASE WHEN clock_read_at IS NOT NULL THEN run_id END) AS clock_run,"
-    " SUM(in_period * power_outages) AS outages,"
     " SUM(in_period AND outcome IN ('not saved', 'format error')) AS not_saved,"
-    " SUM(in_period AND outcome = 'no answer') AS no_answer"
+    " SUM(in_period AND outcome IN ('no answer', 'not found')) AS no_answer"
     " FROM unit_runs GROUP BY unit)"
     " SELECT p.unit, COALESCE(s.clock_read_at, sr.started_at), c.clock_read_at IS NOT NULL,"
-    " c.clock_error_min, p.outages, p.not_saved, p.no_answer FROM per_unit p"
+    " c.clock_error_min, p.not_saved, p.no_answer FROM per_unit p"
     " LEFT JOIN run_units s ON s.run_id = p.saved_run AND s.unit = p.unit"
     " LEFT JOIN runs sr ON sr.id = p.saved_run"
     " LEFT JOIN run_units c ON c.run_id = p.clock_run AND c.unit = p.unit";
 
+// Per unit, the hours in the period in which it marked a power outage. They are counted by the
+// hour, not by the run: an outage collected twice is one hour of the archive.
+constexpr const char* kOutagesSql =
+    "SELECT unit, COUNT(*) FROM hours WHERE date BETWEEN ? AND ? AND outage = 1 GROUP BY unit";
+
 // Per unit, the dates in the period whose store hours are all archived, all 0 and all as
-// counted: zero-filled, merged or gap-filled hours were not counted by the sensor.
+// counted: zero-filled, merged, gap-filled or outage hours were not counted by the sensor.
 constexpr const char* kDeadDaysSql =
     "SELECT unit, COUNT(*) FROM ("
     "SELECT unit FROM hours WHERE date BETWEEN ? AND ? AND hour >= ? AND hour < ?"
     " GROUP BY unit, date"
-    " HAVING COUNT(*) = ? AND SUM(count <> 0 OR zero_filled OR merged OR gap_filled) = 0)"
+    " HAVING COUNT(*) = ?"
+    " AND SUM(count <> 0 OR zero_filled OR merged OR gap_filled OR outage) = 0)"
     " GROUP BY unit";
 
 // A key lookup per unit, where a DISTINCT would visit every archived hour.
@@ -108,12 +113,20 @@ ArchiveResult CountArchive::readUnitHealth(const HealthPeriod& period,
         unit->lastCollected = query.value(1).toString().toStdString();
         unit->clockErrorKnown = query.value(2).toInt() != 0;
         unit->lastClockErrorMinutes = query.value(3).toInt();
-        unit->powerOutages = query.value(4).toInt();
-        unit->notSavedRuns = query.value(5).toInt();
-        unit->noAnswerRuns = query.value(6).toInt();
+        unit->notSavedRuns = query.value(4).toInt();
+        unit->noAnswerRuns = query.value(5).toInt();
     }
     if (query.lastError().isValid())
         return failure("cannot read the runs of the units: " + ErrorText(query.lastError()));
+
+    if (!Run(query, kOutagesSql, {from, to}))
+        return failure("cannot count the outage hours: " + ErrorText(query.lastError()));
+    while (query.next()) {
+        if (UnitHealth* unit = table.entry(query.value(0)))
+            unit->powerOutages = query.value(1).toInt();
+    }
+    if (query.lastError().isValid())
+        return failure("cannot count the outage hours: " + ErrorText(query.lastError()));
 
     if (!Run(query, kDeadDaysSql, {from, to, start, end, end - start}))
         return failure("cannot find the dead sensor days: " + ErrorText(query.lastError()));

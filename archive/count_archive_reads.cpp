@@ -20,7 +20,7 @@ void AssignText(const QVariant& value, std::string& out) {
 }
 
 // Fills `hour` from a row of unit, date, hour, count, zero_filled, merged, gap_filled, sent,
-// start, utc_offset.
+// start, utc_offset, outage.
 void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
     const QString unit = query.value(0).toString();
     hour.unit = unit.isEmpty() ? '\0' : unit.at(0).toLatin1();
@@ -33,6 +33,7 @@ void ReadHourRow(const QSqlQuery& query, ArchivedHour& hour) {
     hour.sent = query.value(7).toInt() != 0;
     hour.start = query.value(8).toLongLong();
     hour.utcOffsetMinutes = query.value(9).toInt();
+    hour.marks.outage = query.value(10).toInt() != 0;
 }
 
 // The starts an hour of the local dates from..to can have, whatever the zone: from the naive
@@ -63,7 +64,7 @@ CountArchive::forEachHour(const HourFilter& filter,
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
-            " utc_offset FROM hours WHERE unit = ? AND start BETWEEN ? AND ?"
+            " utc_offset, outage FROM hours WHERE unit = ? AND start BETWEEN ? AND ?"
             " AND date BETWEEN ? AND ? ORDER BY start")))
         return failure("cannot read the hours: " + ErrorText(query.lastError()));
     // One unit at a time walks the primary key in order for any range, where one query over
@@ -108,7 +109,7 @@ ArchiveResult CountArchive::readDay(const std::string& date,
     query.setForwardOnly(true);
     if (!Run(query,
              "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
-             " utc_offset FROM hours WHERE date = ? ORDER BY unit, start",
+             " utc_offset, outage FROM hours WHERE date = ? ORDER BY unit, start",
              {QString::fromStdString(date)}))
         return failure("cannot read the hours of " + date + ": " + ErrorText(query.lastError()));
     while (query.next())
@@ -118,32 +119,44 @@ ArchiveResult CountArchive::readDay(const std::string& date,
     return {};
 }
 
-ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter,
+ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter, const StoreHours& storeHours,
                                             std::vector<DailyTotal>& totals) const {
     totals.clear();
     if (!m_open)
         return failure("is not open");
+    if (storeHours.start < 0 || storeHours.start >= storeHours.end || storeHours.end > 24)
+        return failure("cannot add up the daily totals: store hours " +
+                       std::to_string(storeHours.start) + " to " + std::to_string(storeHours.end) +
+                       " are not a range within 0 to 24");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     const QString from = QString::fromStdString(filter.fromDate);
     const QString to = QString::fromStdString(filter.toDate);
     const std::pair<qint64, qint64> bounds = StartBounds(filter.fromDate, filter.toDate);
+    // The repeated hour of an autumn night is one store hour, however many rows it has.
     const bool ran =
         filter.unit == 0
             ? Run(query,
-                  "SELECT date, SUM(count) FROM hours WHERE date BETWEEN ? AND ?"
+                  "SELECT date, SUM(total), MIN(store_hours) FROM ("
+                  "SELECT date, SUM(count) AS total,"
+                  " COUNT(DISTINCT CASE WHEN hour >= ? AND hour < ? THEN hour END) AS store_hours"
+                  " FROM hours WHERE date BETWEEN ? AND ? GROUP BY date, unit)"
                   " GROUP BY date ORDER BY date",
-                  {from, to})
+                  {storeHours.start, storeHours.end, from, to})
             : Run(query,
-                  "SELECT date, SUM(count) FROM hours WHERE unit = ? AND start BETWEEN ? AND ?"
-                  " AND date BETWEEN ? AND ? GROUP BY date ORDER BY date",
-                  {UnitValue(filter.unit), bounds.first, bounds.second, from, to});
+                  "SELECT date, SUM(count),"
+                  " COUNT(DISTINCT CASE WHEN hour >= ? AND hour < ? THEN hour END) FROM hours"
+                  " WHERE unit = ? AND start BETWEEN ? AND ? AND date BETWEEN ? AND ?"
+                  " GROUP BY date ORDER BY date",
+                  {storeHours.start, storeHours.end, UnitValue(filter.unit), bounds.first,
+                   bounds.second, from, to});
     if (!ran)
         return failure("cannot add up the daily totals: " + ErrorText(query.lastError()));
     while (query.next()) {
         DailyTotal& total = totals.emplace_back();
         AssignText(query.value(0), total.date);
         total.count = query.value(1).toLongLong();
+        total.storeHours = query.value(2).toInt();
     }
     if (query.lastError().isValid())
         return failure("cannot add up the daily totals: " + ErrorText(query.lastError()));

@@ -86,6 +86,7 @@ void AppendFlagWords(const HourMarks& marks, std::string& out) {
     word(marks.zeroFilled, "zero-filled");
     word(marks.merged, "merged");
     word(marks.gapFilled, "gap-filled");
+    word(marks.outage, "outage");
 }
 
 void AppendHourRow(std::string_view storeField, const ArchivedHour& hour, std::string& out) {

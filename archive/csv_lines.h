@@ -22,8 +22,9 @@ void AppendCsvField(std::string_view text, std::string& out);
 // values ("+12 min") stay as they are.
 void AppendCsvText(std::string_view text, std::string& out);
 
-// Appends what the correction did to an hour as words joined by a space: "zero-filled",
-// "merged", "gap-filled"; nothing for an hour counted as is.
+// Appends what an hour went through as words joined by a space: "zero-filled", "merged",
+// "gap-filled" for what the correction did to its count, "outage" when the unit marked a power
+// outage in it; nothing for an hour counted as is.
 void AppendFlagWords(const HourMarks& marks, std::string& out);
 
 // Appends an instant as ISO 8601 local time with its offset, to the minute.

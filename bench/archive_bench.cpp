@@ -89,14 +89,17 @@ int main() {
     HourFilter year;
     year.fromDate = "2019-01-01";
     year.toDate = "2019-12-31";
-    std::printf("daily totals:  %.1f ms median of %d",
-                MedianMs(kRepeats, [&] { return archive.readDailyTotals(year, totals); }),
-                kRepeats);
+    const StoreHours storeHours;
+    std::printf(
+        "daily totals:  %.1f ms median of %d",
+        MedianMs(kRepeats, [&] { return archive.readDailyTotals(year, storeHours, totals); }),
+        kRepeats);
     std::printf(" (a year of 16 units, %zu days)\n", totals.size());
     year.unit = 'c';
-    std::printf("  one unit:    %.1f ms median of %d\n",
-                MedianMs(kRepeats, [&] { return archive.readDailyTotals(year, totals); }),
-                kRepeats);
+    std::printf(
+        "  one unit:    %.1f ms median of %d\n",
+        MedianMs(kRepeats, [&] { return archive.readDailyTotals(year, storeHours, totals); }),
+        kRepeats);
 
     const std::string csv = folder.filePath(QStringLiteral("export.csv")).toStdString();
     ExportReport report;

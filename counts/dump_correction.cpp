@@ -49,7 +49,7 @@ DumpCorrection CorrectDumpText(std::string_view text, std::string_view version, 
         result.errorText += "\r\n!!!! SERIOUS ERROR !!!!\r\n\r\n";
     SetVerdict(correction.verdict, unit, result);
     AppendHourLines(list, result.output);
-    result.hours = WrittenHours(list);
+    result.hours = WrittenHours(list, *known);
     return result;
 }
 

@@ -2,11 +2,15 @@
 
 namespace valdex {
 
-// What the correction did to an hour; the count archive keeps these with the count.
+// What an hour went through: what the correction did to its count, and whether the unit lost
+// power in it. The count archive keeps these with the count.
 struct HourMarks {
     bool zeroFilled = false; // an outage hour the unit reported, its count set to 0
     bool merged = false;     // holds the sum of the partial hours around an outage
     bool gapFilled = false;  // an hour the unit never reported, filled with a count of 0
+    // The unit marked a power outage in this hour: its power-out entry stands here, or the hour
+    // that took the entry's place when the correction dropped or merged it.
+    bool outage = false;
 
     bool operator==(const HourMarks&) const = default;
 };

@@ -96,6 +96,7 @@ bool ReadEntryLine(std::string_view line, BoxVersion version, DumpEntry& entry) 
         entry.count = AtoI(count.substr(0, kV2CountDigits));
         entry.powerOut = HasPowerOutMark(count);
     }
+    entry.marks.outage = entry.powerOut;
     return IsInRange(entry, version);
 }
 

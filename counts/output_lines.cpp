@@ -29,10 +29,11 @@ void AppendHourLines(const EntryList& list, std::string& output) {
     ForEachWritten(list, [&output](const DumpEntry& entry) { output += HourLine(entry); });
 }
 
-std::vector<WrittenHour> WrittenHours(const EntryList& list) {
+std::vector<WrittenHour> WrittenHours(const EntryList& list, BoxVersion version) {
     std::vector<WrittenHour> hours;
-    ForEachWritten(list, [&hours](const DumpEntry& entry) {
-        hours.push_back({entry.day, entry.hour, entry.count, entry.marks});
+    ForEachWritten(list, [&hours, version](const DumpEntry& entry) {
+        const bool mark = version == BoxVersion::One && entry.powerOut;
+        hours.push_back({entry.day, entry.hour, mark ? 0 : entry.count, entry.marks});
     });
     return hours;
 }

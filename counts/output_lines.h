@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dump_parse.h"
 #include "entry_list.h"
 
 #include <string>
@@ -13,17 +14,19 @@ std::string HourLine(const DumpEntry& entry);
 // Appends the line of every position from list.start to list.end - 1.
 void AppendHourLines(const EntryList& list, std::string& output);
 
-// One hour line as written, with what the correction did to its count.
+// One hour line as written, with what it went through.
 struct WrittenHour {
     int day = 0;
     int hour = 0;
-    int count = 0;
+    int count = 0; // what the unit counted: the line's count, but 0 for a power-out mark
     HourMarks marks{};
 
     bool operator==(const WrittenHour&) const = default;
 };
 
-// The hours AppendHourLines writes, in the same order.
-std::vector<WrittenHour> WrittenHours(const EntryList& list);
+// The hours AppendHourLines writes, in the same order. A version "1" power-out entry the
+// correction left in place keeps the unit's mark 255 in its line, which is no count: its hour
+// counts 0.
+std::vector<WrittenHour> WrittenHours(const EntryList& list, BoxVersion version);
 
 } // namespace valdex

@@ -14,6 +14,7 @@ constexpr Pos kCapacity = EntryList::kCapacity;
 
 constexpr HourMarks kZeroFilled{.zeroFilled = true};
 constexpr HourMarks kGapFilled{.gapFilled = true};
+constexpr HourMarks kZeroedOutage{.zeroFilled = true, .outage = true};
 
 DumpEntry& At(EntryList& list, Pos position) {
     return list.at[static_cast<std::size_t>(position)];
@@ -59,7 +60,7 @@ void ShiftLabels(RepairFrame& frame, Pos from, Pos to, Pos hours) {
 }
 
 // Fills from..to with zero-count copies of `source`, position p relabelled by hoursAt(p); each is
-// marked as a filled gap hour.
+// marked as a filled gap hour. A copy of a power-out entry is a filled hour, no power-out entry.
 template <typename HoursAt>
 void FillZeroCopies(RepairFrame& frame, Pos from, Pos to, const DumpEntry& source,
                     HoursAt hoursAt) {
@@ -67,15 +68,25 @@ void FillZeroCopies(RepairFrame& frame, Pos from, Pos to, const DumpEntry& sourc
         DumpEntry& copy = At(frame.list, p);
         copy = source;
         copy.count = 0;
+        copy.powerOut = false;
         copy.marks = kGapFilled;
         Shift(frame, copy, hoursAt(p));
     }
 }
 
-// Moves the count of one entry, and what the correction did to it, onto another; labels stay.
+// Moves the count of one entry, with what it went through and whether it is the unit's power-out
+// mark, onto another; labels stay.
 void MoveCount(EntryList& list, Pos from, Pos to) {
     At(list, to).count = At(list, from).count;
+    At(list, to).powerOut = At(list, from).powerOut;
     At(list, to).marks = At(list, from).marks;
+}
+
+// The hour at `position` took the place of a power-out entry the repair dropped: the outage fell
+// in it.
+void MarkOutage(EntryList& list, Pos position) {
+    if (position >= 0 && position < kCapacity)
+        At(list, position).marks.outage = true;
 }
 
 void MoveCountsLater(EntryList& list, Pos from, Pos to, Pos places) {
@@ -103,10 +114,19 @@ void ZeroCounts(EntryList& list, Pos from, Pos to, HourMarks marks) {
     }
 }
 
-// The hour after an outage takes the count of the partial hour before it.
+// The hour after an outage takes the count of the partial hour before it; the outage fell in the
+// hour they make together.
 void MergeInto(EntryList& list, Pos after, Pos before) {
     At(list, after).count += CountedPeople(At(list, before));
     At(list, after).marks.merged = true;
+    At(list, after).marks.outage = true;
+}
+
+// The entries before the hour ahead of the power-out entry at q move two places and two hours
+// later, over that hour and the power-out entry; the oldest -G are the overlap.
+void CloseUpOverTwo(RepairFrame& frame, int q) {
+    MoveEntriesLater(frame, 0, q - 2, 2, 2);
+    frame.list.start = ClampedPosition(-frame.gap, 0, frame.list.end);
 }
 
 void SetEndToSlots(RepairFrame& frame) {
@@ -154,20 +174,19 @@ void FillGapAfter(RepairFrame& frame) {
 
 void DropOne(RepairFrame& frame, int q) {
     MoveEntriesLater(frame, 0, q - 1, 1, 1);
+    MarkOutage(frame.list, q);
     frame.list.start = std::min(1, frame.list.end);
 }
 
 void MergeAround(RepairFrame& frame, int q) {
-    if (q >= 1 && q + 1 < frame.list.end) {
-        At(frame.list, q + 1).count += At(frame.list, q - 1).count;
-        At(frame.list, q + 1).marks.merged = true;
-    }
-    DropTwo(frame, q);
+    if (q >= 1 && q + 1 < frame.list.end)
+        MergeInto(frame.list, q + 1, q - 1);
+    CloseUpOverTwo(frame, q);
 }
 
 void DropTwo(RepairFrame& frame, int q) {
-    MoveEntriesLater(frame, 0, q - 2, 2, 2);
-    frame.list.start = ClampedPosition(-frame.gap, 0, frame.list.end);
+    CloseUpOverTwo(frame, q);
+    MarkOutage(frame.list, q);
 }
 
 void PadBefore(RepairFrame& frame, int q) {
@@ -176,8 +195,8 @@ void PadBefore(RepairFrame& frame, int q) {
     MoveEntriesLater(frame, q, frame.list.dumped - 1, gap, 0);
     const DumpEntry powerOut = EntryAt(frame.list, q + gap);
     FillZeroCopies(frame, q, q + gap, powerOut, [q, gap](Pos p) { return p - q - gap; });
-    // The last copy stands on the power-out hour itself: a zeroed hour, not a gap hour.
-    MarkHours(frame.list, q + gap, q + gap, kZeroFilled);
+    // The last copy stands on the power-out hour itself: a zeroed outage hour, not a gap hour.
+    MarkHours(frame.list, q + gap, q + gap, kZeroedOutage);
     SetEndToSlots(frame);
 }
 
@@ -207,6 +226,7 @@ void DropEach(RepairFrame& frame) {
         if (!At(list, t).powerOut)
             continue;
         MoveEntriesLater(frame, list.start, t - 1, 1, 1);
+        MarkOutage(list, t);
         ++list.start;
     }
 }
@@ -224,12 +244,16 @@ void MergeEach(RepairFrame& frame) {
         if (t + 1 < list.end)
             MergeInto(list, t + 1, t - 1);
         MoveEntriesLater(frame, list.start, t - 2, 2, 2);
+        // A power-out entry last has no hour after it to merge into: its place takes the outage.
+        if (t + 1 >= list.end)
+            MarkOutage(list, t);
         list.start += 2;
     }
 }
 
 void DropLast(RepairFrame& frame) {
     MoveEntriesLater(frame, 0, frame.list.end - 2, 1, 1);
+    MarkOutage(frame.list, frame.list.end - 1);
     frame.list.start = std::min(1, frame.list.end);
 }
 
@@ -256,9 +280,9 @@ void Centre(RepairFrame& frame, int first, int last) {
         ZeroCounts(list, last + later, last + gap, kGapFilled);
         // Each zero stretch opens with its power-out hour; the other zeros are the gap's hours.
         // When the other power-out entry stands at position 0, first and last are one entry.
-        MarkHours(list, first, first, kZeroFilled);
+        MarkHours(list, first, first, kZeroedOutage);
         if (last != first)
-            MarkHours(list, last + later, last + later, kZeroFilled);
+            MarkHours(list, last + later, last + later, kZeroedOutage);
     } else {
         const Pos cut = -gap / 2;
         for (Pos p = first; p <= last + gap - 1; ++p)
@@ -279,10 +303,12 @@ void KeepTail(RepairFrame& frame, int last) {
     else
         MoveCountsEarlier(list, last, list.dumped - 1, -frame.gap);
     // The hours before the last outage lose their counts; of them, the places the tail left are
-    // the gap's hours.
+    // the gap's hours. The last power-out hour stays an outage hour; the earlier outages have no
+    // hour left to stand in.
     ZeroCounts(list, 0, last + frame.gap, kZeroFilled);
     if (frame.gap > 0)
         MarkHours(list, last, last + frame.gap - 1, kGapFilled);
+    MarkHours(list, last + frame.gap, last + frame.gap, kZeroedOutage);
     SetEndToSlots(frame);
 }
 

@@ -60,6 +60,14 @@ QColor FilledColor() {
     return {0xf2, 0x8e, 0x2b};
 }
 
+QColor OutageColor() {
+    return {0xc6, 0x28, 0x28};
+}
+
+QColor PartialColor() {
+    return {0x9e, 0x9e, 0x9e};
+}
+
 QColor StoreHoursColor(const QPalette& palette) {
     QColor color = IsDark(palette) ? QColor(0xff, 0xff, 0xff) : QColor(0x59, 0xa1, 0x4f);
     color.setAlpha(IsDark(palette) ? 28 : 40);

@@ -24,9 +24,12 @@ void ShowChart(QChartView& view, QChart* chart, QAbstractAxis* xAxis, QValueAxis
 // Sunday apart.
 QColor WeekdayColor(int weekday);
 
-// Counted and filled hours, the store hours' shading, the week average and the compared period.
+// Counted, filled and outage hours, partial days, the store hours' shading, the week average and
+// the compared period.
 QColor CountedColor();
 QColor FilledColor();
+QColor OutageColor();
+QColor PartialColor();
 QColor StoreHoursColor(const QPalette& palette);
 QColor AverageColor(const QPalette& palette);
 QColor ComparedColor(const QPalette& palette);

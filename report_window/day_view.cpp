@@ -56,6 +56,17 @@ std::pair<qreal, qreal> StoreHoursSpan(const DaySeries& series) {
     return {opens, closes};
 }
 
+// Marks at the top of the bars of one kind, so that an hour of 0 shows too.
+QScatterSeries* BarMarks(const QString& name, QScatterSeries::MarkerShape shape,
+                         const QColor& color) {
+    auto* marks = new QScatterSeries;
+    marks->setName(name);
+    marks->setMarkerShape(shape);
+    marks->setMarkerSize(9);
+    marks->setColor(color);
+    return marks;
+}
+
 long long DayTotal(const DaySeries& series) {
     long long total = 0;
     for (const HourBar& bar : series.hours)
@@ -130,26 +141,32 @@ void DayView::reload() {
 void DayView::draw() {
     auto* counted = new QBarSet(QStringLiteral("Counted"));
     auto* filled = new QBarSet(QStringLiteral("Filled by the correction"));
+    auto* outage = new QBarSet(QStringLiteral("Power outage"));
     counted->setColor(CountedColor());
     filled->setColor(FilledColor());
-    auto* marks = new QScatterSeries;
-    marks->setName(QStringLiteral("Filled hour"));
-    marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-    marks->setMarkerSize(9);
-    marks->setColor(FilledColor());
+    outage->setColor(OutageColor());
+    QScatterSeries* filledMarks =
+        BarMarks(QStringLiteral("Filled hour"), QScatterSeries::MarkerShapeTriangle, FilledColor());
+    QScatterSeries* outageMarks = BarMarks(QStringLiteral("Outage hour"),
+                                           QScatterSeries::MarkerShapeRectangle, OutageColor());
     long long highest = 0;
     for (std::size_t index = 0; index < m_series.hours.size(); ++index) {
         const HourBar& bar = m_series.hours[index];
         const auto count = static_cast<qreal>(bar.count);
-        counted->append(bar.filled ? 0 : count);
-        filled->append(bar.filled ? count : 0);
-        if (bar.filled)
-            marks->append(static_cast<qreal>(index), count);
+        const HourKind kind = KindOf(bar);
+        counted->append(kind == HourKind::Counted ? count : 0);
+        filled->append(kind == HourKind::Filled ? count : 0);
+        outage->append(kind == HourKind::Outage ? count : 0);
+        if (kind == HourKind::Filled)
+            filledMarks->append(static_cast<qreal>(index), count);
+        if (kind == HourKind::Outage)
+            outageMarks->append(static_cast<qreal>(index), count);
         highest = std::max(highest, bar.count);
     }
     auto* bars = new QStackedBarSeries;
     bars->append(counted);
     bars->append(filled);
+    bars->append(outage);
     bars->setBarWidth(0.8);
     connect(bars, &QStackedBarSeries::hovered, this, [this](bool status, int index, QBarSet*) {
         if (status)
@@ -182,11 +199,14 @@ void DayView::draw() {
                  QLocale().toString(DayTotal(m_series))));
     chart->addSeries(store);
     chart->addSeries(bars);
-    chart->addSeries(marks);
+    chart->addSeries(filledMarks);
+    chart->addSeries(outageMarks);
     ShowChart(*m_view, chart, HourAxis(m_series), yAxis);
-    // The marks stand for the filled bars, which have their legend entry already.
-    for (QLegendMarker* marker : chart->legend()->markers(marks))
-        marker->setVisible(false);
+    // The marks stand for their bars, which have their legend entries already.
+    for (QScatterSeries* marks : {filledMarks, outageMarks}) {
+        for (QLegendMarker* marker : chart->legend()->markers(marks))
+            marker->setVisible(false);
+    }
 }
 
 QString DayView::tipFor(int index) const {

@@ -13,7 +13,8 @@
 namespace valdex {
 
 // The hours of one date as bars in time order, for one door or all doors summed, with the store
-// hours shaded and the hours the correction filled or merged in a colour and a mark of their own.
+// hours shaded, and the hours the correction filled or merged and those with a power outage each
+// in a colour and a mark of their own.
 // A day of a clock change has 23 or 25 bars; the axis labels are the bars'.
 class DayView final : public ReportView {
     Q_OBJECT

@@ -36,8 +36,8 @@ QCategoryAxis* DateAxis(const PeriodSeries& series) {
     return axis;
 }
 
-// One set per weekday, so the chart gives each its own colour and legend entry; a date's bar
-// is in its weekday's set and the other sets hold 0 there.
+// One set per weekday, so the chart gives each its own colour and legend entry, and one for the
+// partial days, hatched; a date's bar is in one set and the other sets hold 0 there.
 QStackedBarSeries* WeekdayBars(const PeriodSeries& series) {
     auto* bars = new QStackedBarSeries;
     for (int weekday = 0; weekday < 7; ++weekday) {
@@ -45,9 +45,15 @@ QStackedBarSeries* WeekdayBars(const PeriodSeries& series) {
         set->setColor(WeekdayColor(weekday));
         set->setBorderColor(WeekdayColor(weekday));
         for (const DayBar& day : series.days)
-            set->append(day.weekday == weekday ? static_cast<qreal>(day.count) : 0);
+            set->append(day.weekday == weekday && !day.partial ? static_cast<qreal>(day.count) : 0);
         bars->append(set);
     }
+    auto* partial = new QBarSet(QStringLiteral("Partial day"));
+    partial->setBrush(QBrush(PartialColor(), Qt::BDiagPattern));
+    partial->setBorderColor(PartialColor());
+    for (const DayBar& day : series.days)
+        partial->append(day.partial ? static_cast<qreal>(day.count) : 0);
+    bars->append(partial);
     bars->setBarWidth(0.85);
     return bars;
 }
@@ -171,12 +177,16 @@ PeriodSeries PeriodView::readPeriod(const std::string& from, const std::string& 
                                     QString& problem) const {
     std::vector<DailyTotal> totals;
     if (m_context.archive) {
-        const ArchiveResult read =
-            m_context.archive->readDailyTotals(HourFilter{from, to, m_shownUnit}, totals);
+        const ArchiveResult read = m_context.archive->readDailyTotals(
+            HourFilter{from, to, m_shownUnit}, storeHours(), totals);
         if (!read.ok && problem.isEmpty())
             problem = QString::fromStdString(read.reason);
     }
-    return DailyBars(totals, from, to);
+    return DailyBars(totals, from, to, storeHours());
+}
+
+StoreHours PeriodView::storeHours() const {
+    return {m_context.storeHourStart, m_context.storeHourEnd};
 }
 
 void PeriodView::reload() {
@@ -187,7 +197,7 @@ void PeriodView::reload() {
     const int length = DaysBetween(from, to).value_or(-1) + 1;
     if (length < 1 || length > kMaxShownDays) {
         problem = QStringLiteral("Choose a period of 1 to %1 days.").arg(kMaxShownDays);
-        m_series = DailyBars({}, from, from);
+        m_series = DailyBars({}, from, from, storeHours());
         m_compared = {};
     } else {
         m_series = readPeriod(from, to, problem);

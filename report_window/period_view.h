@@ -13,8 +13,9 @@
 
 namespace valdex {
 
-// Daily totals over a range of dates, the same weekday in the same colour across the weeks,
-// each week's average drawn across it, and the same range a week or a year earlier laid over.
+// Daily totals over a range of dates, the same weekday in the same colour across the weeks and
+// partial days apart, each week's average of its whole days drawn across it, and the same range
+// a week or a year earlier laid over.
 class PeriodView final : public ReportView {
     Q_OBJECT
 
@@ -43,6 +44,7 @@ class PeriodView final : public ReportView {
 
   private:
     PeriodSeries readPeriod(const std::string& from, const std::string& to, QString& problem) const;
+    StoreHours storeHours() const;
     void draw();
 
     const ReportContext& m_context;

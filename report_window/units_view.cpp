@@ -49,9 +49,8 @@ UnitsView::UnitsView(const ReportContext& context, QWidget* parent)
 void UnitsView::reload() {
     const std::string from = ShiftDate(m_context.today, 1 - kHealthPeriodDays);
     m_caption->setText(
-        QStringLiteral("Outages, runs not saved or not answered, and days whose "
-                       "store hours (%1:00 to %2:00) all counted zero, from %3 "
-                       "to %4.")
+        QStringLiteral("Hours with a power outage, runs not saved, not answered or not found, and "
+                       "days whose store hours (%1:00 to %2:00) all counted zero, from %3 to %4.")
             .arg(m_context.storeHourStart, 2, 10, QChar('0'))
             .arg(m_context.storeHourEnd, 2, 10, QChar('0'))
             .arg(QString::fromStdString(from), QString::fromStdString(m_context.today)));

@@ -78,6 +78,7 @@ DaySeries DayBars(const std::vector<ArchivedHour>& dayHours,
         bar.archived = true;
         bar.count += row.count;
         bar.filled = bar.filled || row.marks.zeroFilled || row.marks.merged || row.marks.gapFilled;
+        bar.outage = bar.outage || row.marks.outage;
     }
     std::vector<HourBar> empty;
     for (const LocalHourStart& hour : dateHours) {
@@ -101,9 +102,33 @@ std::string HourTip(const HourBar& bar) {
     std::string tip = bar.label + "  ";
     if (!bar.archived)
         return tip + "nothing archived";
+    if (bar.outage)
+        tip += "power outage, ";
     tip += std::to_string(bar.count);
     tip += bar.filled ? " filled by the correction" : " counted";
     return tip;
+}
+
+HourKind KindOf(const HourBar& bar) {
+    if (!bar.archived)
+        return HourKind::None;
+    if (bar.outage)
+        return HourKind::Outage;
+    return bar.filled ? HourKind::Filled : HourKind::Counted;
+}
+
+const char* KindName(HourKind kind) {
+    switch (kind) {
+    case HourKind::None:
+        return "none";
+    case HourKind::Counted:
+        return "counted";
+    case HourKind::Filled:
+        return "filled";
+    case HourKind::Outage:
+        return "outage";
+    }
+    return "";
 }
 
 std::string LocalStartText(const HourBar& bar) {

@@ -18,6 +18,7 @@ struct HourBar {
     std::string label;
     long long count = 0;
     bool filled = false;    // a contributing hour was zero-filled, merged or gap-filled
+    bool outage = false;    // a contributing unit marked a power outage in the hour
     bool archived = false;  // a contributing row exists for the hour
     bool storeHour = false; // storeHourStart <= hour < storeHourEnd
 
@@ -40,9 +41,17 @@ DaySeries DayBars(const std::vector<ArchivedHour>& dayHours,
                   const std::vector<LocalHourStart>& dateHours, char unit, int storeHourStart,
                   int storeHourEnd);
 
-// What a hover over the bar shows: "14:00  123 counted", "14:00  0 filled by the correction", or
-// "14:00  nothing archived" for an hour without a row; the bar's label first.
+// What a hover over the bar shows: "14:00  123 counted", "14:00  0 filled by the correction",
+// "14:00  power outage, 0 counted", or "14:00  nothing archived" for an hour without a row; the
+// bar's label first.
 std::string HourTip(const HourBar& bar);
+
+// How a bar is drawn and exported: an hour with a power outage, else one the correction filled or
+// merged, else one counted as is; none for an hour without a row.
+enum class HourKind { None, Counted, Filled, Outage };
+HourKind KindOf(const HourBar& bar);
+// "none", "counted", "filled", "outage".
+const char* KindName(HourKind kind);
 
 // The bar's start as ISO 8601 local time with its offset, "2026-10-25T02:00+02:00".
 std::string LocalStartText(const HourBar& bar);

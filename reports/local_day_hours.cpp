@@ -3,6 +3,8 @@
 #include "period_series.h"
 #include "platform/local_time.h"
 
+#include <set>
+
 namespace valdex {
 namespace {
 
@@ -31,6 +33,24 @@ std::vector<LocalHourStart> LocalHoursOfDate(const std::string& date) {
         hours.push_back({instant, local.hour, local.utcOffsetSeconds / 60});
     }
     return hours;
+}
+
+int StoreHoursOfDate(const std::string& date, int start, int end) {
+    const std::optional<int> dayNumber = DaysBetween("1970-01-01", date);
+    if (!dayNumber)
+        return 0;
+    // Where the offset is the same on both sides of the date, it has every hour once; only a
+    // day of a clock change needs its hours counted.
+    const CalTime midnight = static_cast<CalTime>(*dayNumber) * kDaySeconds;
+    if (ToLocalFields(midnight - kOffsetMargin).utcOffsetSeconds ==
+        ToLocalFields(midnight + kDaySeconds + kOffsetMargin).utcOffsetSeconds)
+        return end - start;
+    std::set<int> hours;
+    for (const LocalHourStart& hour : LocalHoursOfDate(date)) {
+        if (start <= hour.hour && hour.hour < end)
+            hours.insert(hour.hour);
+    }
+    return static_cast<int>(hours.size());
 }
 
 } // namespace valdex

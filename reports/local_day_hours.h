@@ -22,4 +22,9 @@ struct LocalHourStart {
 // an hour (that local hour twice, with its two offsets). None for a malformed date.
 std::vector<LocalHourStart> LocalHoursOfDate(const std::string& date);
 
+// How many of the local hours h with start <= h < end the date "YYYY-MM-DD" has in the computer's
+// time zone, each once: end - start on most days, one fewer when a clock change skips one of
+// them. 0 for a malformed date.
+int StoreHoursOfDate(const std::string& date, int start, int end);
+
 } // namespace valdex

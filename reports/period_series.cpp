@@ -1,5 +1,7 @@
 #include "period_series.h"
 
+#include "local_day_hours.h"
+
 #include <chrono>
 #include <optional>
 
@@ -76,7 +78,8 @@ PeriodSeries Refusal(std::string reason) {
     return series;
 }
 
-// The averages of the archived dates of each week the bars touch, leaving out weeks without one.
+// The averages of the whole archived dates of each week the bars touch, leaving out weeks without
+// one: a partial date would pull the average down as if nobody had come in its missing hours.
 // bars[i] is the date first + i days.
 std::vector<WeekAverage> WeekAverages(const std::vector<DayBar>& bars, sys_days first) {
     struct WeekSum {
@@ -97,7 +100,7 @@ std::vector<WeekAverage> WeekAverages(const std::vector<DayBar>& bars, sys_days 
             closeWeek();
             week = WeekSum{start};
         }
-        if (bars[i].archived) {
+        if (bars[i].archived && !bars[i].partial) {
             week->sum += bars[i].count;
             ++week->archived;
         }
@@ -109,7 +112,7 @@ std::vector<WeekAverage> WeekAverages(const std::vector<DayBar>& bars, sys_days 
 } // namespace
 
 PeriodSeries DailyBars(const std::vector<DailyTotal>& totals, const std::string& fromDate,
-                       const std::string& toDate) {
+                       const std::string& toDate, const StoreHours& storeHours) {
     const std::optional<sys_days> from = ParseDate(fromDate);
     if (!from)
         return Refusal("not a date YYYY-MM-DD: \"" + fromDate + "\"");
@@ -126,7 +129,7 @@ PeriodSeries DailyBars(const std::vector<DailyTotal>& totals, const std::string&
     PeriodSeries series;
     series.days.reserve(static_cast<std::size_t>(length));
     for (sys_days date = *from; date <= *to; date += days{1})
-        series.days.push_back({FormatDate(date), 0, false, Weekday(date)});
+        series.days.push_back({FormatDate(date), 0, false, Weekday(date), false});
     for (const DailyTotal& total : totals) {
         const std::optional<sys_days> date = ParseDate(total.date);
         if (!date || *date < *from || *to < *date)
@@ -134,6 +137,8 @@ PeriodSeries DailyBars(const std::vector<DailyTotal>& totals, const std::string&
         DayBar& bar = series.days[static_cast<std::size_t>((*date - *from).count())];
         bar.count += total.count;
         bar.archived = true;
+        bar.partial =
+            total.storeHours < StoreHoursOfDate(bar.date, storeHours.start, storeHours.end);
     }
     series.weeks = WeekAverages(series.days, *from);
     return series;

@@ -41,22 +41,21 @@ const char* WeekdayName(int weekday) {
 std::string DayCsv(const std::string& date, char unit, const DaySeries& day) {
     std::string out = "date,unit,hour,count,kind,store_hour,label,start\r\n";
     for (const HourBar& bar : day.hours) {
-        const char* kind = !bar.archived ? "none" : bar.filled ? "filled" : "counted";
         out += date + "," + UnitText(unit) + "," + std::to_string(bar.hour) + "," +
-               std::to_string(bar.count) + "," + kind + "," + (bar.storeHour ? "1" : "0") + "," +
-               bar.label + "," + LocalStartText(bar) + "\r\n";
+               std::to_string(bar.count) + "," + KindName(KindOf(bar)) + "," +
+               (bar.storeHour ? "1" : "0") + "," + bar.label + "," + LocalStartText(bar) + "\r\n";
     }
     return out;
 }
 
 std::string PeriodCsv(char unit, const PeriodSeries& period, const PeriodSeries* compared) {
-    std::string out = "date,weekday,unit,count,archived,week_average";
+    std::string out = "date,weekday,unit,count,archived,partial,week_average";
     out += compared ? ",compared_date,compared_count\r\n" : "\r\n";
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const DayBar& bar = period.days[i];
         out += bar.date + "," + WeekdayName(bar.weekday) + "," + UnitText(unit) + "," +
                std::to_string(bar.count) + "," + (bar.archived ? "1" : "0") + "," +
-               WeekAverageOf(period, i);
+               (bar.partial ? "1" : "0") + "," + WeekAverageOf(period, i);
         if (compared) {
             const bool has = i < compared->days.size();
             out += "," + (has ? compared->days[i].date : std::string()) + "," +

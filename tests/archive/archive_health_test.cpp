@@ -94,37 +94,67 @@ class ArchiveHealthTest : public ::testing::Test {
 
 // Runs just before, at both ends of and just after the week. The latest collection and clock
 // error come from the whole history; the run figures from the runs started in the week only.
+// A unit not found is a run without an answer as much as one that stopped answering.
 TEST_F(ArchiveHealthTest, RunFiguresCountTheRunsStartedInThePeriod) {
     const std::int64_t before = run(LocalTime(2024, 1, 31, 23, 59));
-    save(before, Outcome('a', "not saved", 4));
+    save(before, Outcome('a', "not saved"));
     save(before, Outcome('b', "no answer"));
+    save(before, Outcome('f', "not found"));
 
     const std::int64_t first = run(LocalTime(2024, 2, 1, 0, 0));
-    save(first, ClockRead(Outcome('a', "saved, 2 outages corrected", 2, {{31, 0, 5, {}}}),
-                          LocalTime(2024, 2, 1, 0, 1), 3));
+    save(first,
+         ClockRead(Outcome('a', "saved", 0, {{31, 0, 5, {}}}), LocalTime(2024, 2, 1, 0, 1), 3));
     save(first, Outcome('b', "no answer"));
     save(first, Outcome('c', "format error"));
     save(first, Outcome('d', "imported", 0, {{31, 9, 7, {}}}));
+    save(first, Outcome('f', "not found"));
 
     const std::int64_t last = run(LocalTime(2024, 2, 7, 23, 59));
-    save(last, ClockRead(Outcome('a', "not saved", 1), LocalTime(2024, 2, 7, 23, 59), -5));
+    save(last, ClockRead(Outcome('a', "not saved"), LocalTime(2024, 2, 7, 23, 59), -5));
     save(last, ClockRead(Outcome('b', "saved raw", 0, {{37, 9, 1, {}}}),
                          LocalTime(2024, 2, 7, 23, 59), 0));
     // A saved run that did not read the clock tells when it started.
     save(last, Outcome('e', "saved", 0, {{37, 9, 1, {}}}));
+    save(last, Outcome('f', "not found"));
 
     const std::int64_t after = run(LocalTime(2024, 2, 8, 0, 0));
-    save(after, Outcome('a', "no answer", 9));
+    save(after, Outcome('a', "no answer"));
     save(after, Outcome('b', "no answer"));
+    save(after, Outcome('f', "not found"));
 
     const std::vector<UnitHealth> expected{
-        {'a', "2024-02-01 00:01:00", true, -5, 3, 1, 0, 0},
+        {'a', "2024-02-01 00:01:00", true, -5, 0, 1, 0, 0},
         {'b', "2024-02-07 23:59:00", true, 0, 0, 0, 1, 0},
         {'c', "", false, 0, 0, 1, 0, 0},
         {'d', "", false, 0, 0, 0, 0, 0},
         {'e', "2024-02-07 23:59:00", false, 0, 0, 0, 0, 0},
+        {'f', "", false, 0, 0, 0, 2, 0},
     };
     EXPECT_EQ(read(kFebruaryWeek), expected);
+}
+
+// The same outage collected twice, and collected again at once (every hour overlap, so the run
+// archives none), counted 3 power outages from the runs' figures. Now each hour of the period
+// with a power outage counts once, whatever the runs said.
+TEST_F(ArchiveHealthTest, OutagesAreCountedByTheHourNotByTheRun) {
+    constexpr HourMarks kOutage{.outage = true};
+    constexpr HourMarks kZeroedOutage{.zeroFilled = true, .outage = true};
+    const std::vector<WrittenHour> night{{33, 6, 4, {}}, {33, 7, 0, kOutage}, {33, 8, 9, {}}};
+    save(run(LocalTime(2024, 2, 3, 4, 35)),
+         Outcome('a', "saved, time gap, 1 outage corrected", 1, night));
+    save(run(LocalTime(2024, 2, 3, 4, 40)), Outcome('a', "saved, time overlap", 1));
+    save(run(LocalTime(2024, 2, 4, 4, 35)),
+         Outcome('a', "saved, 1 outage corrected", 1, With(night, {33, 9, 0, kZeroedOutage})));
+    // One before the period, and another unit's.
+    save(run(LocalTime(2024, 2, 4, 4, 35)),
+         Outcome('a', "saved, 1 outage corrected", 1, {{30, 12, 0, kZeroedOutage}}));
+    save(run(LocalTime(2024, 2, 4, 4, 35)),
+         Outcome('b', "saved, 1 outage corrected", 1, {{34, 12, 3, kOutage}}));
+
+    const std::vector<UnitHealth> units = read(kFebruaryWeek);
+    ASSERT_EQ(units.size(), 2u);
+    EXPECT_EQ(units[0].powerOutages, 2);
+    EXPECT_EQ(units[1].powerOutages, 1);
 }
 
 // One unit per case, each with one run: a day counts when every store hour is archived, 0 and
@@ -148,6 +178,7 @@ TEST_F(ArchiveHealthTest, DeadSensorDaysNeedEveryStoreHourCountedAsZero) {
          1},
         {"DatesOutsideThePeriod", 'h', Join(ZeroDay(30), ZeroDay(38)), 0},
         {"BothEndsOfThePeriod", 'i', Join(ZeroDay(31), ZeroDay(37)), 2},
+        {"OutageHour", 'j', With(ZeroDay(33), {33, 12, 0, {.outage = true}}), 0},
     };
     const std::int64_t id = run(LocalTime(2024, 2, 10, 6, 0));
     for (const Case& c : cases)

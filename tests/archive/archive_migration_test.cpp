@@ -1,5 +1,6 @@
-// An archive of the first schema, whose hours name only a local date and hour, brought up to the
-// second in place: each hour at the instant it began in the machine's zone.
+// Archives of older schemas brought up to date in place: the first schema's hours, which name
+// only a local date and hour, each at the instant it began in the machine's zone; the second
+// schema's power-out marks archived as counts, mended into outage hours where that can be told.
 #include "archive/count_archive.h"
 #include "plain_db.h"
 #include "tests/support/temp_dir.h"
@@ -82,7 +83,7 @@ TEST(ArchiveMigrationTest, Version1HoursMoveToTheInstantsTheyBeganInTheMachinesZ
         {"b", kOct25, "2026-10-25", 2, 120, 20, false, false, false},
     };
     PlainDb db("counts.sqlite");
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), CountArchive::kSchemaVersion);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM hours").toInt(), 4);
     for (const MigratedRow& row : expected) {
         SCOPED_TRACE(std::string(row.unit) + " " + std::to_string(row.start));
@@ -113,6 +114,105 @@ TEST(ArchiveMigrationTest, Version1HoursMoveToTheInstantsTheyBeganInTheMachinesZ
     EXPECT_EQ(
         db.scalar("SELECT COUNT(*) FROM hours WHERE date = '2026-10-25' AND hour = 2").toInt(), 3);
 }
+
+// The second schema as the previous version of valdex4 made it.
+void MakeVersion2Archive() {
+    PlainDb db("counts.sqlite");
+    for (const char* statement :
+         {"CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT, ended_at TEXT,"
+          " units_found TEXT, error_text TEXT)",
+          "CREATE TABLE run_units(run_id INTEGER NOT NULL REFERENCES runs(id), unit TEXT NOT NULL,"
+          " clock_read_at TEXT, clock_error_min INTEGER, outcome TEXT NOT NULL,"
+          " power_outages INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(run_id, unit))",
+          "CREATE TABLE dumps(id INTEGER PRIMARY KEY, run_id INTEGER NOT NULL REFERENCES runs(id),"
+          " unit TEXT NOT NULL, received_at TEXT, raw INTEGER NOT NULL, text BLOB)",
+          "CREATE TABLE hours(unit TEXT NOT NULL, start INTEGER NOT NULL, date TEXT NOT NULL,"
+          " hour INTEGER NOT NULL, utc_offset INTEGER NOT NULL, count INTEGER NOT NULL,"
+          " zero_filled INTEGER NOT NULL, merged INTEGER NOT NULL, gap_filled INTEGER NOT NULL,"
+          " run_id INTEGER REFERENCES runs(id), sent INTEGER NOT NULL DEFAULT 0,"
+          " PRIMARY KEY(unit, start)) WITHOUT ROWID",
+          "CREATE INDEX hours_by_date ON hours(date, count)",
+          "CREATE INDEX hours_unsent ON hours(unit, start) WHERE sent = 0",
+          "PRAGMA user_version = 2"})
+        db.exec(statement);
+}
+
+// One unit's run in a version-2 archive: its outcome, the dump it sent and one archived hour,
+// sent to the central archive already; and what version 3 makes of the hour.
+struct Version2Hour {
+    const char* name;
+    const char* outcome;
+    int powerOutages;
+    const char* dump; // nullptr: no dump (an import)
+    int count;
+    const char* flags;  // zero_filled, merged, gap_filled
+    const char* mended; // count, outage, sent after the update
+};
+
+void PrintTo(const Version2Hour& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr const char* kVersion1Outage = "** DUMP DATA **\r\n100\t06:00\t004\r\n"
+                                        "100\t07:00\t255\r\nEND>";
+constexpr const char* kVersion2Outage = "** DUMP DATA **\r\n100\t06:00\t004\r\n"
+                                        "100\t07:00\t255\tX\r\nEND>";
+
+class Version2MigrationTest : public ::testing::TestWithParam<Version2Hour> {};
+
+TEST_P(Version2MigrationTest, PowerOutMarksBecomeOutageHours) {
+    const Version2Hour& row = GetParam();
+    ScopedWorkDir dir;
+    MakeVersion2Archive();
+    {
+        PlainDb db("counts.sqlite");
+        db.exec("INSERT INTO runs(id, started_at) VALUES(1, '2024-04-10 04:35:00')");
+        db.exec("INSERT INTO run_units(run_id, unit, outcome, power_outages) VALUES(1, 'b', ?, ?)",
+                {row.outcome, row.powerOutages});
+        if (row.dump)
+            db.exec("INSERT INTO dumps(run_id, unit, raw, text) VALUES(1, 'b', 0, ?)",
+                    {QByteArray(row.dump)});
+        const QString flags = QString::fromLatin1(row.flags);
+        db.exec("INSERT INTO hours VALUES('b', 1712732400, '2024-04-10', 7, 0, ?, ?, ?, ?, 1, 1)",
+                {row.count, flags.at(0).digitValue(), flags.at(1).digitValue(),
+                 flags.at(2).digitValue()});
+    }
+    CountArchive archive;
+    const ArchiveResult opened = archive.open("counts.sqlite");
+    ASSERT_TRUE(opened.ok) << opened.reason;
+
+    PlainDb db("counts.sqlite");
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), CountArchive::kSchemaVersion);
+    EXPECT_EQ(db.scalar("SELECT count || ' ' || outage || ' ' || sent FROM hours").toString(),
+              QString::fromLatin1(row.mended));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Version2MigrationTest,
+    ::testing::Values(
+        // A unit's first collection left its mark 255 in place: an outage hour counting 0, sent
+        // again to replace the central row.
+        Version2Hour{"Version1MarkIsMended", "saved, time gap, 1 outage corrected", 1,
+                     kVersion1Outage, 255, "000", "0 1 0"},
+        // A version 2 unit's 255 is a count, its power-out entries carry an X.
+        Version2Hour{"Version2CountStays", "saved, time gap, 1 outage corrected", 1,
+                     kVersion2Outage, 255, "000", "255 0 1"},
+        // Without outages in its dump a 255 cannot be the mark.
+        Version2Hour{"DumpWithoutOutagesStays", "saved", 0, kVersion1Outage, 255, "000", "255 0 1"},
+        // A merged hour may add up to 255.
+        Version2Hour{"MergedHourStays", "saved, 1 outage corrected", 1, kVersion1Outage, 255, "010",
+                     "255 0 1"},
+        // An imported unit file has no dump that could tell.
+        Version2Hour{"ImportedHourStays", "imported", 0, nullptr, 255, "000", "255 0 1"},
+        // A power-out hour the correction set to zero was an outage hour.
+        Version2Hour{"ZeroedPowerOutHourIsAnOutage", "saved, 1 outage corrected", 1,
+                     kVersion1Outage, 0, "100", "0 1 0"},
+        // Two or more long outages zero hours that were none as well.
+        Version2Hour{"ZeroedHourOfLongOutagesStays", "saved, 3 outages not corrected", 3,
+                     kVersion1Outage, 0, "100", "0 0 1"},
+        Version2Hour{"OrdinaryHourStays", "saved, 1 outage corrected", 1, kVersion1Outage, 4, "000",
+                     "4 0 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace valdex

@@ -26,7 +26,7 @@ UnitCollection OneHourOfUnit(char unit, int count) {
     return collection;
 }
 
-TEST(ArchiveSchemaTest, FreshFileGetsVersionTwoInWalModeWithAllTables) {
+TEST(ArchiveSchemaTest, FreshFileGetsTheCurrentVersionInWalModeWithAllTables) {
     ScopedWorkDir dir;
     {
         CountArchive archive;
@@ -34,7 +34,7 @@ TEST(ArchiveSchemaTest, FreshFileGetsVersionTwoInWalModeWithAllTables) {
         ASSERT_TRUE(result.ok) << result.reason;
     }
     PlainDb db("counts.sqlite");
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), CountArchive::kSchemaVersion);
     EXPECT_EQ(db.scalar("PRAGMA journal_mode").toString(), "wal");
     for (const char* name :
          {"runs", "run_units", "dumps", "hours", "hours_by_date", "hours_unsent"}) {
@@ -63,7 +63,7 @@ TEST(ArchiveSchemaTest, ReopeningKeepsRowsAndVersion) {
     ASSERT_TRUE(archive.beginRun(0, secondRun).ok);
     EXPECT_GT(secondRun, firstRun);
     PlainDb db("counts.sqlite");
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), CountArchive::kSchemaVersion);
 }
 
 // A file the archive must refuse, how to make it, and words the reason must contain.
@@ -186,9 +186,9 @@ TEST(ArchiveReaderTest, RefusesWhatItCannotReadAndCreatesNothing) {
         {"newer schema",
          [] {
              PlainDb db("counts.sqlite");
-             db.exec("PRAGMA user_version = 3");
+             db.exec("PRAGMA user_version = 4");
          },
-         "schema version 3 is not"},
+         "schema version 4 is not"},
         {"garbage bytes", [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
          "not a database"},
     };

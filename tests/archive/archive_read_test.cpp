@@ -102,26 +102,55 @@ TEST_F(ArchiveReadTest, ReadDayGivesEveryUnitsHoursOfThatDateOnly) {
     EXPECT_TRUE(hours.empty());
 }
 
+// Each total comes with the fewest store hours any unit with hours that date archived; on
+// 2024-01-11 unit a has 04:00 and 05:00, b 04:00 and c 00:00 and 01:00.
 TEST_F(ArchiveReadTest, DailyTotalsAddUpTheFilteredUnitsPerDateOldestFirst) {
     struct Case {
         const char* name;
         HourFilter filter;
+        StoreHours storeHours;
         std::vector<DailyTotal> totals;
     };
     const Case cases[] = {
         {"EveryUnit",
          {},
-         {{"2023-12-31", 5}, {"2024-01-10", 2}, {"2024-01-11", 119}, {"2024-01-12", 50}}},
-        {"OneUnit", {"0000-01-01", "9999-12-31", 'a'}, {{"2024-01-10", 2}, {"2024-01-11", 4}}},
-        {"Range", {"2024-01-11", "2024-01-12", 0}, {{"2024-01-11", 119}, {"2024-01-12", 50}}},
-        {"NoHoursInRange", {"2025-01-01", "2025-12-31", 0}, {}},
+         {0, 24},
+         {{"2023-12-31", 5, 1},
+          {"2024-01-10", 2, 1},
+          {"2024-01-11", 119, 1},
+          {"2024-01-12", 50, 1}}},
+        {"OneUnit",
+         {"0000-01-01", "9999-12-31", 'a'},
+         {0, 24},
+         {{"2024-01-10", 2, 1}, {"2024-01-11", 4, 2}}},
+        {"Range",
+         {"2024-01-11", "2024-01-12", 0},
+         {0, 24},
+         {{"2024-01-11", 119, 1}, {"2024-01-12", 50, 1}}},
+        {"UnitWithoutStoreHours",
+         {"2024-01-11", "2024-01-11", 0},
+         {4, 6},
+         {{"2024-01-11", 119, 0}}},
+        {"OneUnitsStoreHours", {"2024-01-11", "2024-01-11", 'a'}, {4, 6}, {{"2024-01-11", 4, 2}}},
+        {"NoHoursInRange", {"2025-01-01", "2025-12-31", 0}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<DailyTotal> totals{{"stale", 1}};
-        const ArchiveResult read = archive.readDailyTotals(c.filter, totals);
+        const ArchiveResult read = archive.readDailyTotals(c.filter, c.storeHours, totals);
         ASSERT_TRUE(read.ok) << read.reason;
         EXPECT_EQ(totals, c.totals);
+    }
+}
+
+TEST_F(ArchiveReadTest, DailyTotalsRefuseStoreHoursOutsideADay) {
+    for (const StoreHours storeHours : {StoreHours{-1, 8}, StoreHours{8, 8}, StoreHours{0, 25}}) {
+        SCOPED_TRACE(std::to_string(storeHours.start) + " to " + std::to_string(storeHours.end));
+        std::vector<DailyTotal> totals{{"stale", 1}};
+        const ArchiveResult read = archive.readDailyTotals({}, storeHours, totals);
+        EXPECT_FALSE(read.ok);
+        EXPECT_NE(read.reason.find("store hours"), std::string::npos) << read.reason;
+        EXPECT_TRUE(totals.empty());
     }
 }
 
@@ -152,7 +181,7 @@ TEST(ArchiveReadClosedTest, EveryReadFailsBeforeOpen) {
     std::string last;
     for (const ArchiveResult& result :
          {archive.forEachHour({}, [](const ArchivedHour&) { return true; }),
-          archive.readDay("2024-01-01", hours), archive.readDailyTotals({}, totals),
+          archive.readDay("2024-01-01", hours), archive.readDailyTotals({}, {}, totals),
           archive.readDateSpan(first, last)}) {
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.reason.find("is not open"), std::string::npos) << result.reason;

@@ -25,8 +25,10 @@ constexpr Today kToday{2024, 40}; // 10 February 2024; label day 10 is 11 Januar
 constexpr HourMarks kZeroFilled{true, false, false};
 constexpr HourMarks kMerged{false, true, false};
 constexpr HourMarks kGapFilled{false, false, true};
-constexpr const char* kRows = "SELECT store, unit, date, hour, count, zero_filled, merged,"
-                              " gap_filled FROM valdex_hours ORDER BY store, unit, date, hour";
+constexpr HourMarks kOutage{.outage = true};
+constexpr const char* kRows =
+    "SELECT store, unit, date, hour, count, zero_filled, merged,"
+    " gap_filled, outage FROM valdex_hours ORDER BY store, unit, date, hour";
 
 std::int64_t Save(CountArchive& archive, char unit, std::vector<WrittenHour> hours,
                   Today today = kToday) {
@@ -47,17 +49,18 @@ using ForwardingTest = test::CentralTest;
 
 TEST_F(ForwardingTest, HoursArriveOnceWithStoreAndMarks) {
     Save(archive, 'a', {{10, 5, 11, kZeroFilled}, {10, 6, 12, {}}});
-    Save(archive, 'b', {{10, 7, 13, kMerged}, {11, 0, 0, kGapFilled}});
+    Save(archive, 'b', {{10, 7, 13, kMerged}, {11, 0, 0, kGapFilled}, {11, 1, 0, kOutage}});
 
     ForwardReport report;
     const ArchiveResult forwarded = forward(report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
-    EXPECT_EQ(report.sent, 4);
+    EXPECT_EQ(report.sent, 5);
     EXPECT_EQ(report.waiting, 0);
-    const std::string rows = "north|a|2024-01-11|5|11|t|f|f\n"
-                             "north|a|2024-01-11|6|12|f|f|f\n"
-                             "north|b|2024-01-11|7|13|f|t|f\n"
-                             "north|b|2024-01-12|0|0|f|f|t";
+    const std::string rows = "north|a|2024-01-11|5|11|t|f|f|f\n"
+                             "north|a|2024-01-11|6|12|f|f|f|f\n"
+                             "north|b|2024-01-11|7|13|f|t|f|f\n"
+                             "north|b|2024-01-12|0|0|f|f|t|f\n"
+                             "north|b|2024-01-12|1|0|f|f|f|t";
     EXPECT_EQ(central(kRows), rows);
     EXPECT_EQ(unsent(archive), 0);
 
@@ -91,9 +94,9 @@ TEST_F(ForwardingTest, ARecollectedHourReplacesTheCentralRow) {
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
     EXPECT_EQ(report.sent, 2);
-    EXPECT_EQ(central(kRows), "north|a|2024-01-11|5|11|f|f|f\n"
-                              "north|a|2024-01-11|6|40|f|t|f\n"
-                              "north|a|2024-01-11|7|41|f|f|f");
+    EXPECT_EQ(central(kRows), "north|a|2024-01-11|5|11|f|f|f|f\n"
+                              "north|a|2024-01-11|6|40|f|t|f|f\n"
+                              "north|a|2024-01-11|7|41|f|f|f|f");
 }
 
 TEST_F(ForwardingTest, AServerThatIsDownFailsWithTheReasonAndLosesNothing) {
@@ -168,9 +171,9 @@ TEST_F(ForwardingTest, TwoStoresKeepApart) {
     Save(archive, 'a', {{10, 5, 15, kMerged}});
     ASSERT_TRUE(forward(report, "north").ok);
 
-    EXPECT_EQ(central(kRows), "north|a|2024-01-11|5|15|f|t|f\n"
-                              "south|a|2024-01-11|5|21|f|f|f\n"
-                              "south|a|2024-01-11|6|22|f|f|f");
+    EXPECT_EQ(central(kRows), "north|a|2024-01-11|5|15|f|t|f|f\n"
+                              "south|a|2024-01-11|5|21|f|f|f|f\n"
+                              "south|a|2024-01-11|6|22|f|f|f|f");
 }
 
 // A row whose start, moved by its UTC offset, is not its local date and hour would be filed at
@@ -234,19 +237,19 @@ TEST_F(ForwardingTest, StoresConnectingFirstAtOnceAllSucceed) {
     for (const ArchiveResult& result : results)
         EXPECT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(central("SELECT COUNT(*), SUM(count) FROM valdex_hours"), "8|28");
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3");
 }
 
 TEST_F(ForwardingTest, ANewerCentralSchemaIsRefused) {
     Save(archive, 'a', {{10, 5, 11, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    central("INSERT INTO valdex_schema(version) VALUES(3)");
+    central("INSERT INTO valdex_schema(version) VALUES(4)");
     Save(archive, 'a', {{10, 6, 12, {}}});
 
     const ArchiveResult refused = forward(report);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find(": schema version 3 is not one this program knows (up to 2)"),
+    EXPECT_NE(refused.reason.find(": schema version 4 is not one this program knows (up to 3)"),
               std::string::npos)
         << refused.reason;
     EXPECT_EQ(unsent(archive), 1);
@@ -273,7 +276,7 @@ TEST_F(ForwardingTest, ARoleWithoutCreateRightsForwardsIntoTheSchemaMadeBefore) 
     const ArchiveResult forwarded = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
     EXPECT_EQ(report.sent, 1);
-    EXPECT_EQ(central(kRows), "first|a|2024-01-11|5|11|f|f|f\nnorth|b|2024-01-11|6|12|f|f|f");
+    EXPECT_EQ(central(kRows), "first|a|2024-01-11|5|11|f|f|f|f\nnorth|b|2024-01-11|6|12|f|f|f|f");
 }
 
 // PGPASSFILE is set for the test only.

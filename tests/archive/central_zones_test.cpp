@@ -63,7 +63,7 @@ TEST_F(ZonesTest, AVersion1SchemaIsMigratedAndEachStorePlacesItsOwnRowsInItsZone
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
     EXPECT_EQ(report.sent, 2);
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3");
     // The repeated 02:00 is its first occurrence, in summer time. The skipped 02:00 is read with
     // winter's offset, so it began when 03:00 summer time did: the two rows become one.
     EXPECT_EQ(central(kPlacedRows),
@@ -156,6 +156,23 @@ TEST_F(ZonesTest, TheSameLocalHourLinesUpAcrossZones) {
                                   "berlin|2026-10-26|08:00\n"
                                   "newyork|2026-10-26|13:00");
     }
+}
+
+// An older program forwarded a unit's first collection with its power-out mark as the count 255.
+// The store's archive, brought up to date, sends that hour again as an outage hour counting 0,
+// and it replaces the row; the schema gains the outage flag in place.
+TEST_F(ZonesTest, AForwardedPowerOutMarkIsReplacedByItsOutageHour) {
+    central(kVersion1Schema);
+    central("INSERT INTO valdex_hours(store, unit, date, hour, count, zero_filled, merged,"
+            " gap_filled) VALUES ('north', 'b', '2026-11-07', 7, 255, false, false, false)");
+    Save(archive, 'b', {{310, 7, 0, {.outage = true}}});
+
+    ForwardReport report;
+    const ArchiveResult forwarded = forward(report, "north", "UTC");
+    ASSERT_TRUE(forwarded.ok) << forwarded.reason;
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3");
+    EXPECT_EQ(central("SELECT store, unit, date, hour, count, outage FROM valdex_hours"),
+              "north|b|2026-11-07|7|0|t");
 }
 
 // The zone goes into every row and places the rows of version 1: a name PostgreSQL does not

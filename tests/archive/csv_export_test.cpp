@@ -2,8 +2,10 @@
 // output, and failures that leave the old file as it was.
 #include "archive/csv_export.h"
 #include "archive/csv_lines.h"
+#include "counts/dump_correction.h"
 #include "counts/label_date.h"
 #include "plain_db.h"
+#include "saved_run.h"
 #include "tests/platform/file_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -89,6 +91,27 @@ TEST_F(CsvExportTest, WritesOnlyTheFilteredHours) {
               "store,unit,date,hour,count,flags,start\r\n"
               "s,b,2024-01-11,7,12,,2024-01-11T07:00+00:00\r\n"
               "s,b,2024-01-11,8,0,zero-filled gap-filled,2024-01-11T08:00+00:00\r\n");
+}
+
+// A unit's first collection (no LAST_DUMP_TIME, so nothing is repaired) exported its power-out
+// mark as a count: "b,2026-12-16,7,255,". Now that hour is an outage hour counting 0.
+TEST_F(CsvExportTest, AFirstCollectionsPowerOutMarkIsAnOutageHourNotACount) {
+    constexpr Today kDecember16{2026, 349};
+    constexpr std::int64_t kNeverDumped = 500000;
+    const DumpCorrection corrected = CorrectDumpText(
+        "** DUMP DATA **\r\n349\t06:00\t004\r\n349\t07:00\t255\r\n349\t08:00\t009\r\nEND>", "1",
+        'b', kNeverDumped, kDecember16);
+    ASSERT_EQ(corrected.status, DumpStatus::Corrected);
+    test::SaveInNewRun(archive, 'b', corrected.hours, kDecember16);
+
+    ExportReport report;
+    ASSERT_TRUE(ExportCsv("counts.sqlite", HourFilter{"2026-12-16", "2026-12-16", 'b'}, "s",
+                          "out.csv", {}, report)
+                    .ok);
+    EXPECT_EQ(ReadTextFile("out.csv"), "store,unit,date,hour,count,flags,start\r\n"
+                                       "s,b,2026-12-16,6,4,,2026-12-16T06:00+00:00\r\n"
+                                       "s,b,2026-12-16,7,0,outage,2026-12-16T07:00+00:00\r\n"
+                                       "s,b,2026-12-16,8,9,,2026-12-16T08:00+00:00\r\n");
 }
 
 // A year of one unit under a long store name is several of the pieces the export writes at a

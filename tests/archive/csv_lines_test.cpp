@@ -64,7 +64,7 @@ TEST(CsvFieldTest, FormulaLikeTextBeginsWithAnApostrophe) {
     }
 }
 
-TEST(CsvFlagsTest, NamesWhatTheCorrectionDidJoinedBySpaces) {
+TEST(CsvFlagsTest, NamesWhatTheHourWentThroughJoinedBySpaces) {
     struct Case {
         HourMarks marks;
         const char* words;
@@ -76,6 +76,8 @@ TEST(CsvFlagsTest, NamesWhatTheCorrectionDidJoinedBySpaces) {
         {{false, false, true}, "gap-filled"},
         {{false, true, true}, "merged gap-filled"},
         {{true, true, true}, "zero-filled merged gap-filled"},
+        {{false, false, false, true}, "outage"},
+        {{true, false, false, true}, "zero-filled outage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

@@ -74,6 +74,7 @@ TEST_F(UnsentHoursTest, AnHourSavedAgainAfterItWasReadStaysUnsent) {
     const Case cases[] = {
         {"OtherCount", {10, 5, 9, {}}},
         {"OtherMarks", {10, 5, 1, kGapFilled}},
+        {"OutageSince", {10, 5, 1, {.outage = true}}},
         {"SameValuesNewRun", {10, 5, 1, {}}},
     };
     for (const Case& c : cases) {

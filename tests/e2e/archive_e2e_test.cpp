@@ -82,7 +82,7 @@ TEST_F(ArchiveE2eTest, ExportOfAKnownArchiveIsExactCsv) {
     EXPECT_EQ(all.stdoutText,
               std::string(kCsvHeader) +
                   "\"Main St, \"\"North\"\"\",a,2006-04-11,9,5,,2006-04-11T09:00+00:00\r\n"
-                  "\"Main St, \"\"North\"\"\",a,2006-04-11,10,0,zero-filled,"
+                  "\"Main St, \"\"North\"\"\",a,2006-04-11,10,0,zero-filled outage,"
                   "2006-04-11T10:00+00:00\r\n"
                   "\"Main St, \"\"North\"\"\",a,2006-04-11,11,7,,2006-04-11T11:00+00:00\r\n"
                   "\"Main St, \"\"North\"\"\",c,2006-04-11,11,1,,2006-04-11T11:00+00:00\r\n");

@@ -17,15 +17,17 @@ constexpr Today kToday{2024, 130};
 constexpr HourMarks kZeroFilled{true, false, false};
 constexpr HourMarks kMerged{false, true, false};
 constexpr HourMarks kGapFilled{false, false, true};
+constexpr HourMarks kOutage{.outage = true};
 
 // A small archive in a fresh working folder, read by a reports window:
 // - 2024-05-06: unit a counts 10 + hour in store hours 8..20, with hour 9 zero-filled (0) and
-//   hour 10 gap-filled (0); unit b counts 5 at 8 and a merged 7 at 12; unit c counts 0 in every
-//   store hour, its sensor dead;
-// - unit a counts 100 at hour 12 on 2024-04-29 to 2024-05-05, and 50 at hour 12 on 2024-04-22
-//   to 2024-04-28 (the week before);
-// - runs: a saved on 2024-05-10 02:00 with a clock error of +12 min and 1 outage; b "not saved"
-//   on 2024-05-09 and saved on 2024-05-01; c saved on 2024-05-10 with clock error 0.
+//   hour 10 gap-filled (0), and a power outage at 7 (0), as a unit's first collection leaves it;
+//   unit b counts 5 at 8 and a merged 7 at 12, a partial day; unit c counts 0 in every store
+//   hour, its sensor dead;
+// - unit a counts 100 at hour 12 and 0 in its other store hours on 2024-04-29 to 2024-05-05, and
+//   50 at hour 12 on 2024-04-22 to 2024-04-28 (the week before);
+// - runs: a saved on 2024-05-10 02:00 with a clock error of +12 min; b "not saved" on 2024-05-09
+//   and saved on 2024-05-01; c saved on 2024-05-10 with clock error 0.
 class ReportFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -38,14 +40,15 @@ class ReportFixture : public ::testing::Test {
             a.push_back({kMay6, hour, 10 + hour, {}});
         a[1] = {kMay6, 9, 0, kZeroFilled};
         a[2] = {kMay6, 10, 0, kGapFilled};
-        for (int day = kMay6 - 7; day < kMay6; ++day)
-            a.push_back({day, 12, 100, {}});
-        for (int day = kMay6 - 14; day < kMay6 - 7; ++day)
-            a.push_back({day, 12, 50, {}});
+        a.push_back({kMay6, 7, 0, kOutage});
+        for (int day = kMay6 - 14; day < kMay6; ++day) {
+            for (int hour = 8; hour < 21; ++hour)
+                a.push_back({day, hour, hour != 12 ? 0 : day < kMay6 - 7 ? 50 : 100, {}});
+        }
         std::vector<WrittenHour> c;
         for (int hour = 8; hour < 21; ++hour)
             c.push_back({kMay6, hour, 0, {}});
-        save(writer, 'a', "saved, 1 outage corrected", At(10, 2), 12, 1, a);
+        save(writer, 'a', "saved, time gap, 1 outage corrected", At(10, 2), 12, 1, a);
         save(writer, 'b', "saved", At(1, 2), 0, 0, {{kMay6, 8, 5, {}}, {kMay6, 12, 7, kMerged}});
         save(writer, 'b', "not saved", At(9, 2), 3, 0, {});
         save(writer, 'c', "saved", At(10, 2), 0, 0, c);

@@ -1,10 +1,14 @@
 // Each view drawn offscreen into a PNG: the image has the size asked for and is not blank, so a
-// view that silently draws nothing is caught.
+// view that silently draws nothing is caught; and the Day view draws an outage hour as one.
 #include "report_fixture.h"
+#include "report_window/chart_style.h"
 #include "report_window/day_view.h"
 #include "report_window/period_view.h"
 
+#include <QChartView>
 #include <QImage>
+#include <QLegendMarker>
+#include <QScatterSeries>
 #include <set>
 
 namespace valdex::test {
@@ -47,6 +51,41 @@ TEST_F(ReportRenderTest, EveryViewDrawsAPictureOfItsSize) {
         // Bars, text and lines in their colours; a blank view has one or two.
         EXPECT_GE(ColoursOf(image, 12), 12u);
     }
+}
+
+// Unit a's first collection left a power outage at 07:00 with no count: its bar is empty, so
+// the hour shows by its mark, in the outage colour where the chart places hour 7 at 0, and the
+// legend names it. Before, the hour was drawn as 255 visitors counted.
+TEST_F(ReportRenderTest, TheDayViewDrawsAnOutageHourInItsOwnColour) {
+    ReportWindow& shown = window();
+    shown.resize(900, 600);
+    shown.show();
+    DayView& day = shown.dayView();
+    day.showDay("2024-05-06", 'a');
+    shown.showView(ReportWindow::View::Day);
+    auto* view = qobject_cast<QChartView*>(day.picture());
+    ASSERT_NE(view, nullptr);
+    QChart* chart = day.chart();
+    QScatterSeries* outages = nullptr;
+    for (QAbstractSeries* series : chart->series()) {
+        if (series->name() == QStringLiteral("Outage hour"))
+            outages = qobject_cast<QScatterSeries*>(series);
+    }
+    ASSERT_NE(outages, nullptr);
+    const QImage image = view->grab().toImage();
+
+    // Inside the mark, just above the axis it sits on.
+    const QPoint mark =
+        view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(7, 0), outages))) -
+        QPoint(0, 2);
+    EXPECT_EQ(image.pixelColor(mark), OutageColor());
+    const QPoint counted =
+        view->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(8, 10), outages)));
+    EXPECT_EQ(image.pixelColor(counted), CountedColor());
+    bool named = false;
+    for (QLegendMarker* marker : chart->legend()->markers())
+        named = named || (marker->label() == QStringLiteral("Power outage") && marker->isVisible());
+    EXPECT_TRUE(named);
 }
 
 } // namespace

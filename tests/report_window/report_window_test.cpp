@@ -47,13 +47,13 @@ std::vector<qreal> ValuesOf(const QBarSet* set) {
 
 using DayViewTest = ReportFixture;
 
-TEST_F(DayViewTest, AllDoorsSumsTheUnitsAndKeepsFilledHoursApart) {
+TEST_F(DayViewTest, AllDoorsSumsTheUnitsAndKeepsFilledAndOutageHoursApart) {
     DayView& day = window().dayView();
     day.showDay("2024-05-06", 0);
 
     QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(day.chart());
     ASSERT_NE(bars, nullptr);
-    ASSERT_EQ(bars->count(), 2);
+    ASSERT_EQ(bars->count(), 3);
     std::vector<qreal> counted(24, 0);
     std::vector<qreal> filled(24, 0);
     counted[8] = 23;
@@ -63,11 +63,16 @@ TEST_F(DayViewTest, AllDoorsSumsTheUnitsAndKeepsFilledHoursApart) {
         counted[static_cast<std::size_t>(hour)] = 10 + hour;
     EXPECT_EQ(ValuesOf(bars->barSets()[0]), counted);
     EXPECT_EQ(ValuesOf(bars->barSets()[1]), filled);
-    // Every filled hour is marked, a zero one too, where its bar would not show.
-    QScatterSeries* marks = SeriesOf<QScatterSeries>(day.chart());
-    ASSERT_NE(marks, nullptr);
-    EXPECT_EQ(PointsOf(marks),
-              (std::vector<QPointF>{QPointF(9, 0), QPointF(10, 0), QPointF(12, 29)}));
+    EXPECT_EQ(bars->barSets()[2]->label().toStdString(), "Power outage");
+    EXPECT_EQ(ValuesOf(bars->barSets()[2]), std::vector<qreal>(24, 0));
+    // Every filled and every outage hour is marked, a zero one too, where its bar would not show.
+    std::vector<std::vector<QPointF>> marks;
+    for (QAbstractSeries* series : day.chart()->series()) {
+        if (auto* scatter = qobject_cast<QScatterSeries*>(series))
+            marks.push_back(PointsOf(scatter));
+    }
+    EXPECT_EQ(marks, (std::vector<std::vector<QPointF>>{
+                         {QPointF(9, 0), QPointF(10, 0), QPointF(12, 29)}, {QPointF(7, 0)}}));
     EXPECT_NE(day.chart()->title().indexOf(QStringLiteral("285")), -1)
         << day.chart()->title().toStdString();
 }
@@ -96,6 +101,8 @@ TEST_F(DayViewTest, OneDoorAndTheHoverTexts) {
     EXPECT_EQ(day.tipFor(12).toStdString(), "12:00  7 filled by the correction");
     EXPECT_EQ(day.tipFor(13).toStdString(), "13:00  nothing archived");
     EXPECT_EQ(day.tipFor(24).toStdString(), "");
+    day.showDay("2024-05-06", 'a');
+    EXPECT_EQ(day.tipFor(7).toStdString(), "07:00  power outage, 0 counted");
 }
 
 TEST_F(DayViewTest, DeadSensorDayIsAFlatRowOfCountedZeros) {
@@ -225,21 +232,26 @@ TEST_F(DayViewTest, StartsOnTheLastArchivedDate) {
 
 using PeriodViewTest = ReportFixture;
 
+// 2024-05-06 is partial (unit b archived two of its store hours): it has a set of its own and
+// no week average, where it averaged as a whole day of 285 before.
 TEST_F(PeriodViewTest, WeekdaysInTheirOwnSetsWithTheWeekAverageAndLastWeekLaidOver) {
     PeriodView& period = window().periodView();
     period.showPeriod("2024-04-29", "2024-05-06", 0, Comparison::LastWeek);
 
     QStackedBarSeries* bars = SeriesOf<QStackedBarSeries>(period.chart());
     ASSERT_NE(bars, nullptr);
-    ASSERT_EQ(bars->count(), 7);
+    ASSERT_EQ(bars->count(), 8);
     for (int weekday = 0; weekday < 7; ++weekday) {
         std::vector<qreal> expected(8, 0);
         expected[static_cast<std::size_t>(weekday)] = 100;
-        if (weekday == 0)
-            expected[7] = 285; // 2024-05-06, a Monday: every unit of the day
         EXPECT_EQ(bars->barSets()[weekday]->label().toStdString(), WeekdayName(weekday));
         EXPECT_EQ(ValuesOf(bars->barSets()[weekday]), expected) << weekday;
     }
+    std::vector<qreal> partial(8, 0);
+    partial[7] = 285; // 2024-05-06, a Monday: every unit of the day
+    EXPECT_EQ(bars->barSets()[7]->label().toStdString(), "Partial day");
+    EXPECT_EQ(ValuesOf(bars->barSets()[7]), partial);
+    EXPECT_TRUE(period.series().days.back().partial);
     QLineSeries* average = nullptr;
     QLineSeries* compared = nullptr;
     for (QAbstractSeries* series : period.chart()->series()) {
@@ -250,8 +262,7 @@ TEST_F(PeriodViewTest, WeekdaysInTheirOwnSetsWithTheWeekAverageAndLastWeekLaidOv
     }
     ASSERT_NE(average, nullptr);
     ASSERT_NE(compared, nullptr);
-    EXPECT_EQ(PointsOf(average),
-              (std::vector<QPointF>{{-0.5, 100}, {6.5, 100}, {6.5, 285}, {7.5, 285}}));
+    EXPECT_EQ(PointsOf(average), (std::vector<QPointF>{{-0.5, 100}, {6.5, 100}}));
     std::vector<QPointF> lastWeek;
     lastWeek.reserve(8);
     for (int i = 0; i < 7; ++i)
@@ -298,16 +309,39 @@ TEST_F(UnitsViewTest, TableShowsEachUnitsFiguresAndState) {
     EXPECT_NE(table->item(1, 7)->background().color(), table->item(0, 7)->background().color());
 }
 
+// A unit that answered no call of a night's run rated "Good" with 0 runs without answer. The run
+// records it as not found, and that counts.
+TEST_F(UnitsViewTest, AUnitNotFoundInARunIsARunWithoutAnswer) {
+    {
+        CountArchive writer;
+        ASSERT_TRUE(writer.open("counts.sqlite").ok);
+        save(writer, 'd', "saved", At(9, 2), 0, 0, {{kMay6, 12, 3, {}}});
+        std::int64_t run = 0;
+        ASSERT_TRUE(writer.beginRun(At(10, 2), run).ok);
+        UnitCollection missing;
+        missing.unit = 'd';
+        missing.outcome = "not found";
+        ASSERT_TRUE(writer.saveUnit(run, missing).ok);
+    }
+    window().showView(ReportWindow::View::Units);
+    const UnitRow& d = window().unitsView().rows().back();
+    EXPECT_EQ(d.cells[0], "d");
+    EXPECT_EQ(d.cells[5], "1");
+    EXPECT_EQ(d.cells[7], "Check: 1 run without answer");
+    EXPECT_EQ(d.state, UnitState::Check);
+}
+
 using ReportExportTest = ReportFixture;
 
 TEST_F(ReportExportTest, CsvOfTheShownViewByteForByte) {
     window().periodView().showPeriod("2024-05-04", "2024-05-06", 'b', Comparison::None);
     window().showView(ReportWindow::View::Period);
     ASSERT_TRUE(window().saveCsv(QStringLiteral("period.csv")).isEmpty());
-    EXPECT_EQ(ReadTextFile("period.csv"), "date,weekday,unit,count,archived,week_average\r\n"
-                                          "2024-05-04,Sat,b,0,0,\r\n"
-                                          "2024-05-05,Sun,b,0,0,\r\n"
-                                          "2024-05-06,Mon,b,12,1,12.00\r\n");
+    EXPECT_EQ(ReadTextFile("period.csv"),
+              "date,weekday,unit,count,archived,partial,week_average\r\n"
+              "2024-05-04,Sat,b,0,0,0,\r\n"
+              "2024-05-05,Sun,b,0,0,0,\r\n"
+              "2024-05-06,Mon,b,12,1,1,\r\n");
 
     window().showView(ReportWindow::View::Units);
     ASSERT_TRUE(window().saveCsv(QStringLiteral("units.csv")).isEmpty());
@@ -382,7 +416,7 @@ TEST_F(ReportWindowTest, EveryControlIsReachedWithTheKeyboard) {
     }
     // Each view's tab has its Alt key.
     for (int index = 0; index < 3; ++index)
-        EXPECT_TRUE(window().findChild<QTabWidget*>()->tabText(index).startsWith('&'));
+        EXPECT_TRUE(window().findChild<QTabWidget*>()->tabText(index).contains('&'));
 }
 
 // At twice the scale a 1280x800 screen is 640x400 in the window's units; the window and its

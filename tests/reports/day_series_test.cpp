@@ -14,6 +14,7 @@ constexpr HourMarks kPlain{};
 constexpr HourMarks kZeroFilled{true, false, false};
 constexpr HourMarks kMerged{false, true, false};
 constexpr HourMarks kGapFilled{false, false, true};
+constexpr HourMarks kOutage{.outage = true};
 
 // Unit `unit` counting 1, 2, 3, ... in the given hours.
 std::vector<ArchivedHour> Counting(char unit, const std::vector<LocalHourStart>& hours) {
@@ -217,6 +218,40 @@ TEST(DayBarsTest, SumsEveryUnitOrTakesOnlyTheChosenOne) {
     }
 }
 
+// A unit's first collection archived its power-out mark 255 as a count, drawn as 255 visitors
+// counted at 07:00. Now an hour with a power outage is a kind of its own, whatever the correction
+// did to its count, and a bar of several doors is one when any of them is.
+TEST(DayBarsTest, AnOutageHourIsItsOwnKind) {
+    const std::vector<LocalHourStart> day = PlainDay();
+    const std::vector<ArchivedHour> rows = {
+        Row('a', day[7], 0, kOutage),
+        Row('b', day[7], 5),
+        Row('a', day[12], 14, {.merged = true, .outage = true}),
+        Row('a', day[13], 0, {.zeroFilled = true, .outage = true}),
+        Row('a', day[14], 0, kZeroFilled),
+    };
+    struct Case {
+        char unit;
+        int hour;
+        long long count;
+        HourKind kind;
+    };
+    const Case cases[] = {
+        {'a', 7, 0, HourKind::Outage},  {'b', 7, 5, HourKind::Counted},
+        {0, 7, 5, HourKind::Outage},    {'a', 12, 14, HourKind::Outage},
+        {'a', 13, 0, HourKind::Outage}, {'a', 14, 0, HourKind::Filled},
+        {'a', 15, 0, HourKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "unit " << (c.unit == 0 ? '*' : c.unit) << " hour " << c.hour);
+        const HourBar& bar =
+            DayBars(rows, day, c.unit, 8, 21).hours.at(static_cast<std::size_t>(c.hour));
+        EXPECT_EQ(bar.count, c.count);
+        EXPECT_EQ(KindOf(bar), c.kind);
+    }
+}
+
 TEST(DayBarsTest, SumsBeyondTheRangeOfOneUnitsCount) {
     const std::vector<LocalHourStart> day = PlainDay();
     std::vector<ArchivedHour> rows;
@@ -285,6 +320,12 @@ TEST(HourTipTest, TheBarsLabelThenWhatItHolds) {
     EXPECT_EQ(HourTip(series.hours[2]), "02:00 +02:00  nothing archived");
     EXPECT_EQ(HourTip(series.hours[3]), "02:00 +01:00  0 filled by the correction");
     EXPECT_EQ(HourTip(series.hours[14]), "13:00  123 counted");
+    const std::vector<LocalHourStart> day = PlainDay();
+    const DaySeries outages = DayBars(
+        {Row('a', day[7], 0, kOutage), Row('a', day[12], 14, {.merged = true, .outage = true})},
+        day, 0, 8, 21);
+    EXPECT_EQ(HourTip(outages.hours[7]), "07:00  power outage, 0 counted");
+    EXPECT_EQ(HourTip(outages.hours[12]), "12:00  power outage, 14 filled by the correction");
 }
 
 TEST(LocalStartTextTest, LocalDateAndTimeWithTheOffset) {

@@ -39,6 +39,30 @@ TEST(LocalHoursOfDateTest, EveryWholeLocalHourOfTheDateInTimeOrder) {
     }
 }
 
+// The store hours a date has, each local hour once: what a whole day archives.
+TEST(StoreHoursOfDateTest, EachLocalHourInTheStoreHoursOnce) {
+    struct Case {
+        const char* zone;
+        const char* date;
+        int start;
+        int end;
+        int hours;
+    };
+    const Case cases[] = {
+        {"UTC", "2026-05-06", 8, 21, 13},           {"Europe/Berlin", "2026-05-06", 0, 24, 24},
+        {"Europe/Berlin", "2026-03-29", 8, 21, 13}, {"Europe/Berlin", "2026-03-29", 0, 24, 23},
+        {"Europe/Berlin", "2026-03-29", 2, 3, 0},   {"Europe/Berlin", "2026-10-25", 0, 24, 24},
+        {"Europe/Berlin", "2026-10-25", 2, 3, 1},   {"America/Santiago", "2026-09-06", 0, 8, 7},
+        {"Europe/Berlin", "2026-02-30", 8, 21, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.zone << " " << c.date << " " << c.start << ".." << c.end);
+        const TimeZoneScope zone(c.zone);
+        EXPECT_EQ(StoreHoursOfDate(c.date, c.start, c.end), c.hours);
+    }
+}
+
 // An empty day of 25 hours still shows them all, the repeated one told apart.
 TEST(LocalHoursOfDateTest, AnEmptyDayShowsItsHours) {
     const TimeZoneScope zone("Europe/Berlin");

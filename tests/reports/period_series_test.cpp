@@ -1,12 +1,17 @@
 // A period's day bars: calendar walks, weekdays, totals on their dates, week averages, refusals,
 // and the dates of comparison overlays.
 #include "reports/period_series.h"
+#include "tests/support/time_zone_scope.h"
 
 #include <climits>
 #include <gtest/gtest.h>
 
 namespace valdex {
 namespace {
+
+// The store opens 08:00 to 21:00: a whole day archives 13 store hours.
+constexpr StoreHours kStore{8, 21};
+constexpr int kWhole = 13;
 
 std::vector<std::string> Dates(const PeriodSeries& series) {
     std::vector<std::string> dates;
@@ -56,7 +61,7 @@ TEST(DailyBarsTest, WalksEveryCalendarDateWithItsWeekday) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
-        const PeriodSeries series = DailyBars({}, c.from, c.to);
+        const PeriodSeries series = DailyBars({}, c.from, c.to, kStore);
         ASSERT_TRUE(series.ok) << series.reason;
         EXPECT_EQ(Dates(series), c.dates);
         EXPECT_EQ(Weekdays(series), c.weekdays);
@@ -65,13 +70,14 @@ TEST(DailyBarsTest, WalksEveryCalendarDateWithItsWeekday) {
 
 TEST(DailyBarsTest, PlacesTotalsOnTheirDatesAndIgnoresTheRest) {
     const std::vector<DailyTotal> totals = {
-        {"2024-02-28", 999},                           // before the period
-        {"2024-02-29", 120},        {"2024-03-01", 0}, // archived, though it counted nobody
-        {"2024-03-03", 5000000000},                    // beyond an int
-        {"2024-03-04", 999},                           // after the period
-        {"2024-3-02", 999},                            // not a date
+        {"2024-02-28", 999, kWhole},        // before the period
+        {"2024-02-29", 120, kWhole},        //
+        {"2024-03-01", 0, kWhole},          // archived, though it counted nobody
+        {"2024-03-03", 5000000000, kWhole}, // beyond an int
+        {"2024-03-04", 999, kWhole},        // after the period
+        {"2024-3-02", 999, kWhole},         // not a date
     };
-    const PeriodSeries series = DailyBars(totals, "2024-02-29", "2024-03-03");
+    const PeriodSeries series = DailyBars(totals, "2024-02-29", "2024-03-03", kStore);
     ASSERT_TRUE(series.ok) << series.reason;
     const std::vector<DayBar> expected = {
         {"2024-02-29", 120, true, 3},
@@ -85,20 +91,20 @@ TEST(DailyBarsTest, PlacesTotalsOnTheirDatesAndIgnoresTheRest) {
 TEST(DailyBarsTest, AveragesEachWeekOverItsArchivedDatesInThePeriod) {
     // From Wednesday 3 January to Monday 22 January 2024.
     const std::vector<DailyTotal> totals = {
-        {"2024-01-02", 9000}, // the first week's Tuesday, before the period
-        {"2024-01-03", 100},
-        {"2024-01-05", 200},
+        {"2024-01-02", 9000, kWhole}, // the first week's Tuesday, before the period
+        {"2024-01-03", 100, kWhole},
+        {"2024-01-05", 200, kWhole},
         // Nothing archived in the week of 8 January.
-        {"2024-01-15", 10},
-        {"2024-01-16", 20},
-        {"2024-01-17", 30},
-        {"2024-01-18", 40},
-        {"2024-01-19", 50},
-        {"2024-01-20", 60},
-        {"2024-01-21", 70},
-        {"2024-01-22", 0}, // an archived day that counted nobody still counts as a day
+        {"2024-01-15", 10, kWhole},
+        {"2024-01-16", 20, kWhole},
+        {"2024-01-17", 30, kWhole},
+        {"2024-01-18", 40, kWhole},
+        {"2024-01-19", 50, kWhole},
+        {"2024-01-20", 60, kWhole},
+        {"2024-01-21", 70, kWhole},
+        {"2024-01-22", 0, kWhole}, // an archived day that counted nobody still counts as a day
     };
-    const PeriodSeries series = DailyBars(totals, "2024-01-03", "2024-01-22");
+    const PeriodSeries series = DailyBars(totals, "2024-01-03", "2024-01-22", kStore);
     ASSERT_TRUE(series.ok) << series.reason;
     const std::vector<WeekAverage> expected = {
         {"2024-01-01", 150.0},
@@ -109,12 +115,45 @@ TEST(DailyBarsTest, AveragesEachWeekOverItsArchivedDatesInThePeriod) {
 }
 
 TEST(DailyBarsTest, WeekAverageKeepsFractions) {
-    const PeriodSeries series =
-        DailyBars({{"2024-01-06", 1}, {"2024-01-07", 2}}, "2024-01-06", "2024-01-07");
+    const PeriodSeries series = DailyBars({{"2024-01-06", 1, kWhole}, {"2024-01-07", 2, kWhole}},
+                                          "2024-01-06", "2024-01-07", kStore);
     ASSERT_TRUE(series.ok) << series.reason;
     ASSERT_EQ(series.weeks.size(), 1U);
     EXPECT_EQ(series.weeks[0].weekStart, "2024-01-01");
     EXPECT_DOUBLE_EQ(series.weeks[0].average, 1.5);
+}
+
+// A week of six whole days of 100 and a Sunday with one store hour archived averaged 86.71, as if
+// nobody had come in the Sunday's other hours. Now the Sunday is partial and left out; so is a
+// date whose unit archived only hours before opening, as a night's collection leaves today.
+TEST(DailyBarsTest, PartialDaysAreMarkedAndLeftOutOfTheWeekAverage) {
+    std::vector<DailyTotal> totals;
+    for (const char* date :
+         {"2024-01-08", "2024-01-09", "2024-01-10", "2024-01-11", "2024-01-12", "2024-01-13"})
+        totals.push_back({date, 100, kWhole});
+    totals.push_back({"2024-01-14", 7, 1});
+    totals.push_back({"2024-01-15", 3, 0});
+    const PeriodSeries series = DailyBars(totals, "2024-01-08", "2024-01-15", kStore);
+    ASSERT_TRUE(series.ok) << series.reason;
+    EXPECT_FALSE(series.days[5].partial);
+    EXPECT_EQ(series.days[6], (DayBar{"2024-01-14", 7, true, 6, true}));
+    EXPECT_EQ(series.days[7], (DayBar{"2024-01-15", 3, true, 0, true}));
+    // The week of 15 January has no whole day and no average.
+    EXPECT_EQ(series.weeks, (std::vector<WeekAverage>{{"2024-01-08", 100.0}}));
+}
+
+// A day of a clock change has the store hours it has: 02:00 is skipped in Berlin on 31 March
+// 2024, and 02:00 twice on 27 October counts as one store hour.
+TEST(DailyBarsTest, AClockChangeDayIsWholeWithTheStoreHoursItHas) {
+    const test::TimeZoneScope zone("Europe/Berlin");
+    const StoreHours allDay{0, 24};
+    const PeriodSeries series =
+        DailyBars({{"2024-03-30", 240, 23}, {"2024-03-31", 230, 23}, {"2024-10-27", 250, 24}},
+                  "2024-03-30", "2024-10-27", allDay);
+    ASSERT_TRUE(series.ok) << series.reason;
+    EXPECT_TRUE(series.days.front().partial);
+    EXPECT_FALSE(series.days[1].partial);
+    EXPECT_FALSE(series.days.back().partial);
 }
 
 TEST(DailyBarsTest, RefusesBadDatesAndNamesThem) {
@@ -141,7 +180,7 @@ TEST(DailyBarsTest, RefusesBadDatesAndNamesThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
-        const PeriodSeries series = DailyBars({{"2024-01-05", 1}}, c.from, c.to);
+        const PeriodSeries series = DailyBars({{"2024-01-05", 1, kWhole}}, c.from, c.to, kStore);
         EXPECT_FALSE(series.ok);
         EXPECT_NE(series.reason.find(c.named), std::string::npos) << series.reason;
         EXPECT_TRUE(series.days.empty());
@@ -163,7 +202,7 @@ TEST(DailyBarsTest, RefusesReversedAndOverlongPeriods) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
-        const PeriodSeries series = DailyBars({}, c.from, c.to);
+        const PeriodSeries series = DailyBars({}, c.from, c.to, kStore);
         EXPECT_EQ(series.ok, c.ok);
         EXPECT_EQ(series.reason.empty(), c.ok) << series.reason;
         EXPECT_EQ(series.days.size(), c.days);
@@ -215,7 +254,7 @@ TEST(SameWeekdayLastYearTest, GoesBack52WeeksOntoTheSameWeekday) {
         EXPECT_EQ(lastYear, c.lastYear);
         if (lastYear.empty())
             continue;
-        const PeriodSeries both = DailyBars({}, lastYear, c.date);
+        const PeriodSeries both = DailyBars({}, lastYear, c.date, kStore);
         ASSERT_TRUE(both.ok) << both.reason;
         EXPECT_EQ(both.days.front().weekday, both.days.back().weekday);
     }

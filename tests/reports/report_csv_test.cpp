@@ -14,6 +14,7 @@ TEST(DayCsvTest, EveryHourWithItsKindStoreHourLabelAndStart) {
         Row('a', day[8], 10),
         Row('a', day[9], 0, {true, false, false}),
         Row('b', day[9], 4),
+        Row('b', day[10], 0, {.outage = true}),
     };
     const std::string csv = DayCsv("2026-05-06", 0, DayBars(rows, day, 0, 8, 21));
     std::string expected = "date,unit,hour,count,kind,store_hour,label,start\r\n";
@@ -21,7 +22,10 @@ TEST(DayCsvTest, EveryHourWithItsKindStoreHourLabelAndStart) {
         std::string hh(hour < 10 ? "0" : "");
         hh += std::to_string(hour);
         const char* count = hour == 8 ? "10" : hour == 9 ? "4" : "0";
-        const char* kind = hour == 8 ? "counted" : hour == 9 ? "filled" : "none";
+        const char* kind = hour == 8    ? "counted"
+                           : hour == 9  ? "filled"
+                           : hour == 10 ? "outage"
+                                        : "none";
         expected += "2026-05-06,all," + std::to_string(hour) + "," + count + "," + kind + "," +
                     (hour >= 8 && hour < 21 ? "1" : "0") + "," + hh + ":00,2026-05-06T" + hh +
                     ":00+00:00\r\n";
@@ -48,20 +52,28 @@ TEST(DayCsvTest, TheTwoRowsOfARepeatedHourDifferInLabelAndStart) {
 }
 
 TEST(PeriodCsvTest, DatesWithWeekdaysAveragesAndTheComparedPeriod) {
-    const PeriodSeries shown = DailyBars(
-        {{"2024-05-05", 70}, {"2024-05-06", 10}, {"2024-05-07", 21}}, "2024-05-05", "2024-05-08");
-    const PeriodSeries compared = DailyBars({{"2024-04-29", 5}}, "2024-04-28", "2024-05-01");
-    EXPECT_EQ(PeriodCsv('a', shown, nullptr), "date,weekday,unit,count,archived,week_average\r\n"
-                                              "2024-05-05,Sun,a,70,1,70.00\r\n"
-                                              "2024-05-06,Mon,a,10,1,15.50\r\n"
-                                              "2024-05-07,Tue,a,21,1,15.50\r\n"
-                                              "2024-05-08,Wed,a,0,0,15.50\r\n");
-    EXPECT_EQ(PeriodCsv(0, shown, &compared),
-              "date,weekday,unit,count,archived,week_average,compared_date,compared_count\r\n"
-              "2024-05-05,Sun,all,70,1,70.00,2024-04-28,\r\n"
-              "2024-05-06,Mon,all,10,1,15.50,2024-04-29,5\r\n"
-              "2024-05-07,Tue,all,21,1,15.50,2024-04-30,\r\n"
-              "2024-05-08,Wed,all,0,0,15.50,2024-05-01,\r\n");
+    // Store hours 8 to 21: a whole day has 13 of them archived.
+    const StoreHours store{8, 21};
+    const PeriodSeries shown = DailyBars({{"2024-05-05", 70, 13},
+                                          {"2024-05-06", 10, 13},
+                                          {"2024-05-07", 21, 13},
+                                          {"2024-05-08", 2, 1}},
+                                         "2024-05-05", "2024-05-08", store);
+    const PeriodSeries compared =
+        DailyBars({{"2024-04-29", 5, 13}}, "2024-04-28", "2024-05-01", store);
+    EXPECT_EQ(PeriodCsv('a', shown, nullptr),
+              "date,weekday,unit,count,archived,partial,week_average\r\n"
+              "2024-05-05,Sun,a,70,1,0,70.00\r\n"
+              "2024-05-06,Mon,a,10,1,0,15.50\r\n"
+              "2024-05-07,Tue,a,21,1,0,15.50\r\n"
+              "2024-05-08,Wed,a,2,1,1,15.50\r\n");
+    EXPECT_EQ(
+        PeriodCsv(0, shown, &compared),
+        "date,weekday,unit,count,archived,partial,week_average,compared_date,compared_count\r\n"
+        "2024-05-05,Sun,all,70,1,0,70.00,2024-04-28,\r\n"
+        "2024-05-06,Mon,all,10,1,0,15.50,2024-04-29,5\r\n"
+        "2024-05-07,Tue,all,21,1,0,15.50,2024-04-30,\r\n"
+        "2024-05-08,Wed,all,2,1,1,15.50,2024-05-01,\r\n");
 }
 
 TEST(UnitsCsvTest, ColumnNamesThenRowsWithCommasQuoted) {
