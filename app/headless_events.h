@@ -18,8 +18,9 @@ class HeadlessEvents final : public PollEvents {
     void statusChanged(const std::string&) override {}
     void progressChanged(int) override {}
     void traceAppended(const std::string&) override {}
-    void messageBox(const std::string& text, MessageKind kind) override {
-        m_messages.show(text, kind);
+    // The reason goes on the same line, so the journal has the whole story in one place.
+    void messageBox(const std::string& text, MessageKind kind, const std::string& reason) override {
+        m_messages.show(text, kind, reason);
     }
     void runEnded(bool) override { quit(); }
     void quit() override { QuitEventLoopSoon(); }

@@ -1,6 +1,7 @@
 #include "app/archive_commands.h"
 #include "app/headless_events.h"
 #include "app/program_arguments.h"
+#include "app/run_exit_status.h"
 #include "app/start_steps.h"
 #include "app/window_module.h"
 #include "collector/collector.h"
@@ -9,6 +10,7 @@
 #include "platform/qt_serial_port.h"
 #include "platform/qt_timers.h"
 #include "platform/termination_request.h"
+#include "platform/work_folder.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -97,7 +99,7 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
         valdex::EndWithoutExitSteps();
     QCoreApplication::exec();
     // The exit steps run as the collector is destroyed, after the status has been taken.
-    return collector.portFailed() ? valdex::kPortFailed : valdex::kEndedNormally;
+    return valdex::RunExitStatus(collector);
 }
 
 // The reports window only reads the archive: no takeover, no poll run, nothing written. Without
@@ -111,11 +113,8 @@ int ShowReports(char** argv) {
     return valdex::RunReportModule(argv);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const valdex::ProgramArguments arguments =
-        valdex::ParseProgramArguments(ArgumentList(argc, argv));
+// What the arguments ask for, in the working folder; the exit status.
+int Answer(char** argv, const valdex::ProgramArguments& arguments) {
     if (const std::optional<int> status = AnswerWithoutRunning(arguments))
         return *status;
     if (arguments.request == valdex::ProgramRequest::ShowReports)
@@ -128,4 +127,47 @@ int main(int argc, char** argv) {
         return RunWithoutWindow(argv, split.arg2);
     UseOffscreenWithoutDisplay();
     return valdex::RunWindowModule(argv, arguments.commandLine);
+}
+
+// A window for an operator, who may have started it from the desktop's menu and then sees no
+// standard error.
+bool OpensWindow(const valdex::ProgramArguments& arguments) {
+    const bool manual = arguments.request == valdex::ProgramRequest::Run &&
+                        valdex::SplitCommandLine(arguments.commandLine).rest.empty();
+    return HasDisplay() && (manual || arguments.request == valdex::ProgramRequest::ShowReports);
+}
+
+// --folder DIR: the program works in DIR from here on. A folder that cannot be entered ends it
+// before any file is read or written, with the reason on standard error and, for a window, in a
+// message box.
+std::optional<int> EnterRequestedFolder(char** argv, const valdex::ProgramArguments& arguments) {
+    if (arguments.folder.empty())
+        return std::nullopt;
+    const valdex::FileResult entered = valdex::EnterFolder(arguments.folder);
+    if (entered.ok)
+        return std::nullopt;
+    std::fprintf(stderr, "valdex4: --folder %s\n", entered.reason.c_str());
+    if (OpensWindow(arguments))
+        valdex::ShowStartProblem(argv, "Valdex cannot work in the folder given with --folder",
+                                 entered.reason);
+    return valdex::kFolderUnusable;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const valdex::ProgramArguments arguments =
+        valdex::ParseProgramArguments(ArgumentList(argc, argv));
+    if (const std::optional<int> status = EnterRequestedFolder(argv, arguments))
+        return *status;
+    // A collection and an import write the folder's files; in a folder shared through its group
+    // the files stay writable for the others, also those a killed run left.
+    const bool writesFiles = arguments.request == valdex::ProgramRequest::Run ||
+                             arguments.request == valdex::ProgramRequest::ImportUnitFiles;
+    if (writesFiles)
+        valdex::ShareFilesWithFolderGroup();
+    const int status = Answer(argv, arguments);
+    if (writesFiles)
+        valdex::ShareFilesWithFolderGroup();
+    return status;
 }

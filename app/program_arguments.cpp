@@ -9,19 +9,22 @@ namespace valdex {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: valdex4 [options] [word [word]]\n"
-    "       valdex4 --export-csv FILE [--from DATE] [--to DATE] [--unit x]\n"
-    "       valdex4 --import-unit-files\n"
-    "       valdex4 --report\n"
+    "Usage: valdex4 [--folder DIR] [options] [word [word]]\n"
+    "       valdex4 [--folder DIR] --export-csv FILE [--from DATE] [--to DATE] [--unit x]\n"
+    "       valdex4 [--folder DIR] --import-unit-files\n"
+    "       valdex4 [--folder DIR] --report\n"
     "Collects the hourly counts of the door units on the configured serial line.\n"
-    "Run it in the folder that holds valdex4.ini; the unit files a.txt..p.txt, error.txt,\n"
-    "log.all and the count archive counts.sqlite are written there.\n"
+    "Run it in the folder that holds valdex4.ini, or name that folder with --folder; the unit\n"
+    "files a.txt..p.txt, error.txt, log.all and the count archive counts.sqlite are written\n"
+    "there.\n"
     "  no words        one poll run, then the window stays open for manual work\n"
     "  any words       start minimised\n"
     "  x WORD          quit after the poll run; WORD 2 stores the raw dump text uncorrected\n"
     "Options:\n"
     "  -h, --help      this text\n"
     "  -v, --version   the version\n"
+    "  --folder DIR    work in DIR, as if started there: every file named here, and a\n"
+    "                  relative FILE of --export-csv, is read and written in DIR\n"
     "  --export-csv FILE\n"
     "                  write the archived hours as CSV to FILE (- for standard output) and\n"
     "                  quit; no poll run\n"
@@ -33,17 +36,29 @@ constexpr const char* kUsage =
     "  --report        show the reports window on this folder's count archive; needs a\n"
     "                  display, reads only, and leaves a running copy alone\n"
     "  --              the arguments after it are words, even those beginning with -\n"
-    "Exit status:\n"
-    "  0  the program ended normally; error.txt lists what went wrong with units\n"
+    "Exit status (a collection's is that of its last poll run; 4 comes before 1):\n"
+    "  0  the program ended normally; a repair such as TIME GAP is no failure\n"
+    "  1  the run completed, but a unit was not collected: a known unit was not found, or\n"
+    "     it gave NO ANSWER, DATA NOT SAVED or a format error, or no unit answered at all,\n"
+    "     or the serial port was lost during the run; standard error has one line for each\n"
     "  2  the command line was not understood\n"
     "  3  valdex4.ini could not be read\n"
     "  4  the serial port could not be opened or set up\n"
     "  5  the window module valdex4-window.so could not be loaded, or --report found no\n"
     "     display\n"
-    "  6  the count archive could not be read or written, or a unit file not imported\n";
+    "  6  the count archive could not be read or written, or a unit file not imported\n"
+    "  7  the folder of --folder does not exist or cannot be entered; nothing was done\n";
+
+ProgramArguments Asked(ProgramRequest request) {
+    ProgramArguments arguments;
+    arguments.request = request;
+    return arguments;
+}
 
 ProgramArguments Refused(const std::string& reason) {
-    return {ProgramRequest::Refuse, {}, reason, {}, {}};
+    ProgramArguments refused = Asked(ProgramRequest::Refuse);
+    refused.reason = reason;
+    return refused;
 }
 
 // A date option, when given, into `date`; false with the reason when it is no calendar date.
@@ -63,7 +78,7 @@ bool ReadDateOption(const QCommandLineParser& parser, const QString& name, std::
 
 // The export and its filters, read from the parsed options.
 ProgramArguments ExportRequest(const QCommandLineParser& parser) {
-    ProgramArguments request{ProgramRequest::ExportCsv, {}, {}, {}, {}};
+    ProgramArguments request = Asked(ProgramRequest::ExportCsv);
     request.csvPath = parser.value(QStringLiteral("export-csv")).toLocal8Bit().toStdString();
     if (request.csvPath.empty())
         return Refused("--export-csv needs a file name, or - for standard output");
@@ -84,6 +99,32 @@ ProgramArguments ExportRequest(const QCommandLineParser& parser) {
     return request;
 }
 
+// The archive's commands, the reports or a run, as the parsed options and words ask.
+ProgramArguments CommandOrRun(const QCommandLineParser& parser) {
+    const bool exporting = parser.isSet(QStringLiteral("export-csv"));
+    const bool importing = parser.isSet(QStringLiteral("import-unit-files"));
+    const bool reporting = parser.isSet(QStringLiteral("report"));
+    const QStringList words = parser.positionalArguments();
+    const int commands = int{exporting} + int{importing} + int{reporting};
+    if (commands > 0 && !words.isEmpty())
+        return Refused("--export-csv, --import-unit-files and --report take no words");
+    if (commands > 1)
+        return Refused(
+            "--export-csv, --import-unit-files and --report are separate commands; give one");
+    if (!exporting && (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to")) ||
+                       parser.isSet(QStringLiteral("unit"))))
+        return Refused("--from, --to and --unit choose what --export-csv writes");
+    if (exporting)
+        return ExportRequest(parser);
+    if (importing)
+        return Asked(ProgramRequest::ImportUnitFiles);
+    if (reporting)
+        return Asked(ProgramRequest::ShowReports);
+    ProgramArguments run = Asked(ProgramRequest::Run);
+    run.commandLine = words.join(' ').toLocal8Bit().toStdString();
+    return run;
+}
+
 } // namespace
 
 const char* UsageText() {
@@ -100,39 +141,27 @@ ProgramArguments ParseProgramArguments(const QStringList& arguments) {
     const QCommandLineOption unit(QStringLiteral("unit"), {}, QStringLiteral("x"));
     const QCommandLineOption importUnitFiles(QStringLiteral("import-unit-files"));
     const QCommandLineOption report(QStringLiteral("report"));
+    const QCommandLineOption folder(QStringLiteral("folder"), {}, QStringLiteral("DIR"));
     QCommandLineParser parser;
-    parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles, report});
+    parser.addOptions({help, version, exportCsv, from, to, unit, importUnitFiles, report, folder});
     if (!parser.parse(arguments))
         return Refused(parser.errorText().toLocal8Bit().toStdString());
     // Qt would keep the last of two values and drop the other without a word.
-    for (const QCommandLineOption& option : {exportCsv, from, to, unit}) {
+    for (const QCommandLineOption& option : {exportCsv, from, to, unit, folder}) {
         if (parser.values(option).size() > 1)
             return Refused("--" + option.names().front().toStdString() + " may be given only once");
     }
     if (parser.isSet(help))
-        return {ProgramRequest::ShowHelp, {}, {}, {}, {}};
+        return Asked(ProgramRequest::ShowHelp);
     if (parser.isSet(version))
-        return {ProgramRequest::ShowVersion, {}, {}, {}, {}};
+        return Asked(ProgramRequest::ShowVersion);
+    if (parser.isSet(folder) && parser.value(folder).isEmpty())
+        return Refused("--folder needs the name of a folder");
 
-    const bool exporting = parser.isSet(exportCsv);
-    const bool importing = parser.isSet(importUnitFiles);
-    const bool reporting = parser.isSet(report);
-    const QStringList words = parser.positionalArguments();
-    const int commands = int{exporting} + int{importing} + int{reporting};
-    if (commands > 0 && !words.isEmpty())
-        return Refused("--export-csv, --import-unit-files and --report take no words");
-    if (commands > 1)
-        return Refused(
-            "--export-csv, --import-unit-files and --report are separate commands; give one");
-    if (!exporting && (parser.isSet(from) || parser.isSet(to) || parser.isSet(unit)))
-        return Refused("--from, --to and --unit choose what --export-csv writes");
-    if (exporting)
-        return ExportRequest(parser);
-    if (importing)
-        return {ProgramRequest::ImportUnitFiles, {}, {}, {}, {}};
-    if (reporting)
-        return {ProgramRequest::ShowReports, {}, {}, {}, {}};
-    return {ProgramRequest::Run, words.join(' ').toLocal8Bit().toStdString(), {}, {}, {}};
+    ProgramArguments request = CommandOrRun(parser);
+    if (request.request != ProgramRequest::Refuse)
+        request.folder = parser.value(folder).toLocal8Bit().toStdString();
+    return request;
 }
 
 } // namespace valdex

@@ -1,6 +1,7 @@
 #include "app/start_steps.h"
 #include "config/problem_report.h"
 #include "report_window/report_launcher.h"
+#include "ui/program_icon.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_report(char** 
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Valdex"));
+    QApplication::setWindowIcon(valdex::ProgramIcon());
     valdex::ReportLauncher launcher;
     launcher.show();
     const std::string problem = launcher.archiveProblem();

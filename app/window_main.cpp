@@ -1,3 +1,4 @@
+#include "app/run_exit_status.h"
 #include "app/start_steps.h"
 #include "platform/clock.h"
 #include "platform/qt_message_boxes.h"
@@ -5,7 +6,9 @@
 #include "platform/qt_timers.h"
 #include "platform/termination_request.h"
 #include "ui/CMainDlg.h"
-#include "ui/modal_run.h"
+#include "ui/first_start.h"
+#include "ui/program_icon.h"
+#include "ui/window_run.h"
 
 #include <QApplication>
 #include <memory>
@@ -19,15 +22,16 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     // given after "--", which Qt would take for itself.
     int qtArgumentCount = 1;
     QApplication application(qtArgumentCount, argv);
-    // Message boxes are captioned with it.
+    // Message boxes are captioned with it, and every window shows the program's icon.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Valdex"));
+    QApplication::setWindowIcon(valdex::ProgramIcon());
     valdex::CloseOlderCopies();
     valdex::RemoveLeftoversOfKilledRewrites();
 
     // From here on a close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) closes
     // the window as the operator would. It stays handled until the exit steps are done, so a
     // second request cannot cut them short.
-    valdex::ModalRun run;
+    valdex::WindowRun run;
     valdex::TerminationRequest termination([&run] { run.requestClose(); });
 
     valdex::SystemClock clock;
@@ -40,6 +44,9 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     services.traceTimers = std::make_unique<valdex::QtTimers>();
     services.closeRequestFd = termination.closeRequestedFd();
 
+    // A folder without valdex4.ini leads to its creation from the example instead of a dead end.
+    if (!valdex::OfferFirstStart(commandLine, messages))
+        valdex::EndWithoutExitSteps();
     CMainDlg dialog(std::move(services), commandLine);
     run.setWindow(dialog);
     messages.setParent(&dialog);
@@ -47,5 +54,5 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
         valdex::EndWithoutExitSteps();
     run.exec();
     // The window's exit steps run as it is destroyed, after the status has been taken.
-    return dialog.collector().portFailed() ? valdex::kPortFailed : valdex::kEndedNormally;
+    return valdex::RunExitStatus(dialog.collector());
 }

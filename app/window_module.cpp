@@ -12,6 +12,7 @@ namespace {
 
 using WindowEntry = int (*)(char** argv, const char* commandLine);
 using ReportEntry = int (*)(char** argv);
+using StartProblemEntry = void (*)(char** argv, const char* text, const char* reason);
 
 // The module beside the executable, as in the build folder, or else in the private library
 // folder of an installation, VALDEX4_MODULE_DIR relative to the executable's folder.
@@ -45,6 +46,12 @@ int RunWindowModule(char** argv, const std::string& commandLine) {
 int RunReportModule(char** argv) {
     const auto entry = reinterpret_cast<ReportEntry>(ResolveEntry(kReportEntry));
     return entry == nullptr ? kWindowUnavailable : entry(argv);
+}
+
+void ShowStartProblem(char** argv, const std::string& text, const std::string& reason) {
+    const auto entry = reinterpret_cast<StartProblemEntry>(ResolveEntry(kStartProblemEntry));
+    if (entry != nullptr)
+        entry(argv, text.c_str(), reason.c_str());
 }
 
 } // namespace valdex

@@ -13,9 +13,14 @@ int RunWindowModule(char** argv, const std::string& commandLine);
 // Loads the module and runs the reports window alone; returns the exit status.
 int RunReportModule(char** argv);
 
-// The names of the module's entries: int (char** argv, const char* commandLine) and
-// int (char** argv).
+// Loads the module and tells in a message box why the program cannot start, with the system's
+// reason beside it. Without the module only standard error has told it.
+void ShowStartProblem(char** argv, const std::string& text, const std::string& reason);
+
+// The names of the module's entries: int (char** argv, const char* commandLine),
+// int (char** argv) and void (char** argv, const char* text, const char* reason).
 inline constexpr const char* kWindowEntry = "valdex4_run_window";
 inline constexpr const char* kReportEntry = "valdex4_run_report";
+inline constexpr const char* kStartProblemEntry = "valdex4_show_start_problem";
 
 } // namespace valdex

@@ -65,25 +65,35 @@ bool Collector::archiveUnit(UnitCollection collection) {
     return false;
 }
 
-// A unit that answered its call but was given up before its dump is recorded as such.
-void Collector::archiveUnansweredUnits() {
+// A unit that answered its call but was given up before its dump, and a known unit that did not
+// answer at all, are recorded as such, so the units' health counts the runs that missed them.
+void Collector::archiveUncollectedUnits() {
+    if (!m_runArchive.begun())
+        return;
     const RunRecords& records = m_pollRun.records();
     for (char letter = kFirstUnit; letter <= kLastUnit; ++letter) {
         const auto slot = static_cast<std::size_t>(letter - kFirstUnit);
-        if (!records.unitDone[slot] || m_runArchive.tried(letter) || !m_runArchive.begun())
-            continue;
-        UnitCollection collection = newCollection(letter, {});
-        collection.receivedAt = 0;
-        collection.outcome = kNoAnswerOutcome;
-        archiveUnit(collection);
+        if (records.unitDone[slot] && !m_runArchive.tried(letter))
+            archiveUncollectedUnit(letter, kNoAnswerOutcome);
     }
+    for (const char letter : records.unitsMissing)
+        archiveUncollectedUnit(letter, kNotFoundOutcome);
 }
 
+void Collector::archiveUncollectedUnit(char letter, const char* outcome) {
+    UnitCollection collection = newCollection(letter, {});
+    collection.receivedAt = 0;
+    collection.outcome = outcome;
+    archiveUnit(collection);
+}
+
+// The run's error text as error.txt has it: "0" when there was nothing to report, also for a
+// run that Collect Now ends before the program's exit writes the file.
 void Collector::endArchiveRun() {
     if (!m_runArchive.begun() || !archiveReady())
         return;
-    const ArchiveResult ended =
-        m_runArchive.end(m_clock.now(), m_pollRun.records().unitsFound, m_errorText);
+    const ArchiveResult ended = m_runArchive.end(m_clock.now(), m_pollRun.records().unitsFound,
+                                                 m_errorText.empty() ? "0" : m_errorText);
     if (!ended.ok)
         reportArchiveProblem(ended.reason);
 }

@@ -47,10 +47,19 @@ class Collector final : public RunRecorder {
     // could not be read; the caller then ends the program without the exit steps.
     bool start();
 
+    // Collect Now: a new poll run, when none is going. The previous run's books are closed
+    // first (its unanswered units, its run records in valdex4.ini, its archive row), so the new
+    // run counts each unit's hours from the last dump the previous run saved and collecting again
+    // at once repeats nothing. The port is opened when it is not open (the operator may have
+    // fixed the settings). The error text, and so error.txt at exit, holds the new run's lines.
+    // Returns false when the run cannot start: a poll run or a loopback test is going, or the
+    // port cannot be opened or set up; the events are told why.
+    bool collectNow();
+
     // Settings chosen by the operator: checked, applied to the open port and saved. A port or
-    // line that cannot be set up is refused with a message, as are store hours that end before
-    // they start.
-    void applySettings(const ConfigValues& chosen);
+    // line that cannot be set up is refused with a message and the system's reason, as are store
+    // hours that end before they start. True when the port is open and set up as chosen.
+    bool applySettings(const ConfigValues& chosen);
 
     // The conversation, for the manual commands and the state the window shows.
     PollRun& pollRun() { return m_pollRun; }
@@ -59,11 +68,14 @@ class Collector final : public RunRecorder {
     const ConfigValues& settings() const { return m_settings; }
     const std::string& errorText() const { return m_errorText; }
     const std::string& arg2() const { return m_arg2; }
-    // The poll run could not start: the port could not be opened or set up.
+    // The last poll run could not start: the port could not be opened or set up.
     bool portFailed() const { return m_portFailed; }
+    // Something of the last poll run was not collected: a unit gave no answer or its data was not
+    // saved, a known unit was not found, or no unit answered at all.
+    bool unitsNotCollected() const { return m_unitsNotCollected; }
 
-    // Configuration file
-    bool ReadConfigFile();
+    // Configuration file; fails with the file's reason or the first missing key.
+    FileResult ReadConfigFile();
     void SaveSettingsToConfig();
     void SaveRunToConfig();
     // Activity log and error file
@@ -78,7 +90,9 @@ class Collector final : public RunRecorder {
     // RunRecorder
     void logText(const std::string& text) override { LogText(text); }
     void addErrorText(const std::string& text) override { m_errorText += text; }
-    bool keepDump(char letter, const std::string& dumpText) override;
+    DumpKept keepDump(char letter, const std::string& dumpText) override;
+    void notCollected(const std::string& what) override;
+    void unitNotice(const std::string& what) override;
 
   private:
     void onTimer(int id);
@@ -91,11 +105,21 @@ class Collector final : public RunRecorder {
     bool archiveReady();
     void reportArchiveProblem(const std::string& reason);
     bool archiveUnit(UnitCollection collection);
-    void archiveUnansweredUnits();
+    void archiveUncollectedUnits();
+    void archiveUncollectedUnit(char letter, const char* outcome);
     void endArchiveRun();
+    // The books of a poll run that later runs of the session build on: its uncollected units and
+    // its archive row, its run records in valdex4.ini.
+    void closeRunBooks();
+    // What the closed run left, as a fresh start would read it from valdex4.ini.
+    void takeOverRunRecords();
     void forwardToCentral();
     void reportPortFailure();
+    void reportSetupFailure(const std::string& message);
     void startAutoExitTimer();
+    // A new run's error text: empty, but for a log that could not be opened, which is still
+    // missing.
+    void startErrorText();
     void saveConfigText(const std::string& text);
     // The unit's clock as this run read it (now, if it was not): the frame its labels are in
     // and its own date, which places them in their years.
@@ -115,6 +139,7 @@ class Collector final : public RunRecorder {
     // log.all could not be opened; it is not tried again on every received piece.
     bool m_logUnavailable = false;
     bool m_portFailed = false;
+    bool m_unitsNotCollected = false;
     RunArchive m_runArchive;
     PollRun m_pollRun;
 };

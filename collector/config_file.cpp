@@ -4,20 +4,17 @@
 
 namespace valdex {
 
-bool Collector::ReadConfigFile() {
+// The reason goes with the message box that follows, not on a line of its own.
+FileResult Collector::ReadConfigFile() {
     std::string text;
-    const FileResult loaded = LoadConfigText(text);
-    if (!loaded.ok) {
-        ReportProblem(loaded.reason);
-        return false;
-    }
+    FileResult loaded = LoadConfigText(text);
+    if (!loaded.ok)
+        return loaded;
     ConfigValues values;
     const ConfigRead read = ReadConfigValues(text, values);
-    if (!read.ok) {
-        ReportProblem(std::string(kConfigFileName) + ": " + read.missingKey +
-                      " is missing or has no value");
-        return false;
-    }
+    if (!read.ok)
+        return {false, std::string(kConfigFileName) + ": " + read.missingKey +
+                           " is missing or has no value"};
     m_settings = values;
     if (m_settings.logAll)
         OpenActivityLog();
@@ -29,15 +26,14 @@ bool Collector::ReadConfigFile() {
             ReadLastDump(value, GetConfigValue(text, LastDumpAtKey(letter)));
         LogText("//// Last Dump:" + value + "\r\n");
     }
-    return true;
+    return {};
 }
 
 void Collector::SaveSettingsToConfig() {
     std::string text;
     const FileResult loaded = LoadConfigText(text);
     if (!loaded.ok) {
-        ReportProblem(loaded.reason);
-        m_events.messageBox("Couldn't find valdex4.ini", MessageKind::Error);
+        m_events.messageBox("Couldn't find valdex4.ini", MessageKind::Error, loaded.reason);
         return;
     }
     ApplySettings(text, m_settings);

@@ -5,6 +5,9 @@ namespace valdex {
 void RunArchive::begin(const std::string& path, CalTime startedAt) {
     m_path = path;
     m_startedAt = startedAt;
+    m_openTried = false;
+    m_runId = 0;
+    m_tried = {};
 }
 
 ArchiveResult RunArchive::open() {
@@ -15,7 +18,7 @@ ArchiveResult RunArchive::open() {
         m_opened = {false, "count archive: the run has not begun"};
         return m_opened;
     }
-    m_opened = m_archive.open(m_path);
+    m_opened = m_archive.isOpen() ? ArchiveResult() : m_archive.open(m_path);
     if (m_opened.ok)
         m_opened = m_archive.beginRun(m_startedAt, m_runId);
     if (!m_opened.ok)

@@ -16,11 +16,13 @@ namespace valdex {
 class RunArchive final {
   public:
     // Where the archive is and when the run started. A run that never began (its
-    // configuration could not be read) has no part in the archive.
+    // configuration could not be read) has no part in the archive. A later run of the same
+    // session begins its own row in the file already open, or tries again a file that would not
+    // open.
     void begin(const std::string& path, CalTime startedAt);
     bool begun() const { return !m_path.empty(); }
 
-    // Opens the file and starts the run's row, once; later calls answer as the first did.
+    // Opens the file and starts the run's row, once a run; later calls answer as the first did.
     ArchiveResult open();
     bool openTried() const { return m_openTried; }
 

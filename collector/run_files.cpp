@@ -8,6 +8,10 @@ namespace {
 constexpr const char* kLogFileName = "log.all";
 constexpr const char* kErrorFileName = "error.txt";
 
+std::string LogFailureLine() {
+    return std::string("Failed to Open Log: ") + kLogFileName + "\r\n";
+}
+
 } // namespace
 
 // A log that cannot be kept does not stop the collection: the counts matter more. It is tried
@@ -18,7 +22,7 @@ bool Collector::OpenActivityLog() {
     const FileResult opened = m_logFile.open(kLogFileName);
     if (!opened.ok) {
         m_logUnavailable = true;
-        m_errorText += std::string("Failed to Open Log: ") + kLogFileName + "\r\n";
+        m_errorText += LogFailureLine();
         ReportProblem(opened.reason);
         return false;
     }
@@ -36,6 +40,10 @@ void Collector::LogText(const std::string& text) {
     if (!m_logFile.isOpen() && !OpenActivityLog())
         return;
     m_logFile.append(text);
+}
+
+void Collector::startErrorText() {
+    m_errorText = m_logUnavailable ? LogFailureLine() : std::string();
 }
 
 void Collector::WriteErrorFile() {

@@ -8,8 +8,9 @@ namespace valdex {
 
 // The counts are safe only when the dump was read (no format error), its file written and its
 // hours archived. A dump that was not saved is still archived as received, with its outcome, so
-// that what the unit sent is never thrown away.
-bool Collector::keepDump(char letter, const std::string& dumpText) {
+// that what the unit sent is never thrown away. A file or archive that failed has told standard
+// error why already; a dump that could not be read has not.
+DumpKept Collector::keepDump(char letter, const std::string& dumpText) {
     UnitCollection collection = newCollection(letter, dumpText);
     std::string finalText;
     DumpCorrection correction;
@@ -28,7 +29,9 @@ bool Collector::keepDump(char letter, const std::string& dumpText) {
     if (readable && written)
         collection.hours = std::move(correction.hours);
     const bool archived = archiveUnit(std::move(collection));
-    return readable && written && archived;
+    if (!readable)
+        return {false, "its dump could not be read (FORMAT ERROR ON DUMPED DATA)"};
+    return {written && archived, {}};
 }
 
 DumpStatus Collector::CorrectDump(const std::string& dumpText, std::string& output) {

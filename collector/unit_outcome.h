@@ -15,5 +15,7 @@ std::string DumpOutcome(const DumpCorrection* correction, bool written);
 inline constexpr const char* kNoAnswerOutcome = "no answer";
 // A dump that was read but whose counts could not be written.
 inline constexpr const char* kNotSavedOutcome = "not saved";
+// A unit found by the previous run that did not answer its calls in this one.
+inline constexpr const char* kNotFoundOutcome = "not found";
 
 } // namespace valdex

@@ -11,7 +11,10 @@ enum class MessageKind { Information, Warning, Error };
 class MessageBoxes {
   public:
     virtual ~MessageBoxes() = default;
-    virtual void show(const std::string& text, MessageKind kind) = 0;
+    // text is the program's own message; reason is what the system said about its cause
+    // ("Permission denied"), shown beside it, or empty when there is none.
+    virtual void show(const std::string& text, MessageKind kind, const std::string& reason) = 0;
+    void show(const std::string& text, MessageKind kind) { show(text, kind, {}); }
 };
 
 } // namespace valdex

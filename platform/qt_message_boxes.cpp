@@ -28,16 +28,22 @@ bool RunningWithoutDisplay() {
 }
 
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, MessageKind kind,
-                                            QWidget* parent) {
-    return std::make_unique<QMessageBox>(IconOf(kind), QGuiApplication::applicationDisplayName(),
-                                         QString::fromLatin1(text.c_str()), QMessageBox::Ok,
-                                         parent);
+                                            const std::string& reason, QWidget* parent) {
+    auto box =
+        std::make_unique<QMessageBox>(IconOf(kind), QGuiApplication::applicationDisplayName(),
+                                      QString::fromLatin1(text.c_str()), QMessageBox::Ok, parent);
+    box->setInformativeText(QString::fromUtf8(reason.c_str()));
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
+    if (parent)
+        box->setWindowModality(Qt::WindowModal);
+    return box;
 }
 
-void QtMessageBoxes::show(const std::string& text, MessageKind kind) {
+void QtMessageBoxes::show(const std::string& text, MessageKind kind, const std::string& reason) {
     if (RunningWithoutDisplay())
-        return StderrMessageBoxes().show(text, kind);
-    MakeMessageBox(text, kind, m_parent)->exec();
+        return StderrMessageBoxes().show(text, kind, reason);
+    MakeMessageBox(text, kind, reason, m_parent)->exec();
 }
 
 } // namespace valdex

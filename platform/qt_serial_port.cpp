@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace valdex {
 namespace {
@@ -39,6 +41,23 @@ bool ToStopBits(int code, QSerialPort::StopBits& stopBits) {
     else
         return false;
     return true;
+}
+
+// Why a line setting cannot be set at all, or "" when each can be tried on the device.
+std::string LineSettingProblem(int baud, int dataBits, int parity, int stopBits) {
+    QSerialPort::Parity qtParity{};
+    QSerialPort::StopBits qtStopBits{};
+    if (baud <= 0)
+        return "the line speed must be above 0 bits a second, not " + std::to_string(baud);
+    if (dataBits < 5 || dataBits > 8)
+        return "a character has 5 to 8 data bits, not " + std::to_string(dataBits);
+    if (!ToParity(parity, qtParity))
+        return "the parity code must be 0 to 4, not " + std::to_string(parity);
+    if (stopBits == 1)
+        return "one and a half stop bits cannot be set on Linux; choose one or two";
+    if (!ToStopBits(stopBits, qtStopBits))
+        return "the stop bits code must be 0 or 2, not " + std::to_string(stopBits);
+    return {};
 }
 
 // Qt's software flow control also lets any received byte restart output (IXANY); only XON
@@ -143,12 +162,12 @@ QtSerialPort::~QtSerialPort() {
 
 int QtSerialPort::open(const std::string& name) {
     close();
+    m_name = name;
     const std::string path = SerialDevicePath(name);
     if (path.empty()) {
         m_lastError = "no such port: " + name;
         return kSerialOpenFailed;
     }
-    m_name = name;
     m_port.setPortName(QString::fromStdString(path));
     m_lastError = OpenDevice(m_port, path);
     return m_lastError.empty() ? kSerialOk : kSerialOpenFailed;
@@ -156,31 +175,51 @@ int QtSerialPort::open(const std::string& name) {
 
 int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
     if (!m_port.isOpen())
-        return kSerialNotOpen;
+        return failed(kSerialNotOpen, notOpenReason());
+    m_lastError = LineSettingProblem(baud, dataBits, parity, stopBits);
+    if (!m_lastError.empty())
+        return kSerialBadSetting;
     QSerialPort::Parity qtParity{};
     QSerialPort::StopBits qtStopBits{};
-    if (baud <= 0 || dataBits < 5 || dataBits > 8 || !ToParity(parity, qtParity) ||
-        !ToStopBits(stopBits, qtStopBits))
-        return kSerialBadSetting;
+    ToParity(parity, qtParity);
+    ToStopBits(stopBits, qtStopBits);
     const bool applied = m_port.setBaudRate(baud) &&
                          m_port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
                          m_port.setParity(qtParity) && m_port.setStopBits(qtStopBits);
-    return applied ? kSerialOk : kSerialRefused;
+    if (!applied)
+        return failed(kSerialRefused, refusalReason("the line settings"));
+    return kSerialOk;
 }
 
 int QtSerialPort::setHandshaking(int mode) {
     if (!m_port.isOpen())
-        return kSerialNotOpen;
+        return failed(kSerialNotOpen, notOpenReason());
     static constexpr QSerialPort::FlowControl kModes[] = {
         QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl};
     if (mode < 0 || mode > 2)
-        return kSerialBadSetting;
+        return failed(kSerialBadSetting,
+                      "the handshaking code must be 0, 1 or 2, not " + std::to_string(mode));
     if (!m_port.setFlowControl(kModes[mode]))
-        return kSerialRefused;
+        return failed(kSerialRefused, refusalReason("the handshaking"));
     if (mode == 2 && !RestartOutputOnXonOnly(m_port.handle()))
-        return kSerialRefused;
+        return failed(kSerialRefused,
+                      m_name + " refused the software handshaking: " + std::strerror(errno));
     setModemLines(mode != 2);
+    m_lastError.clear();
     return kSerialOk;
+}
+
+int QtSerialPort::failed(int code, std::string reason) {
+    m_lastError = std::move(reason);
+    return code;
+}
+
+std::string QtSerialPort::notOpenReason() const {
+    return m_name.empty() ? "the port is not open" : m_name + " is not open";
+}
+
+std::string QtSerialPort::refusalReason(const std::string& what) const {
+    return m_name + " refused " + what + ": " + m_port.errorString().toStdString();
 }
 
 // DTR and RTS are raised as on opening, except with software handshaking, which drops both.

@@ -31,6 +31,10 @@ class QtSerialPort final : public QObject, public SerialPort {
     void handleError(QSerialPort::SerialPortError error);
     void postEvent();
     void setModemLines(bool raised);
+    // Keeps the reason for lastError() and returns the code.
+    int failed(int code, std::string reason);
+    std::string notOpenReason() const;
+    std::string refusalReason(const std::string& what) const;
 
     QSerialPort m_port;
     std::string m_name;

@@ -27,8 +27,8 @@ class SerialPort {
     virtual int read(char* buffer, int size) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // Why the last open() failed, in words for the user: the system's reason and what to do about
-    // it. Empty after a successful open().
+    // Why the last open(), setLine() or setHandshaking() failed, in words for the user: the
+    // system's reason and what to do about it. Empty after a successful one.
     virtual std::string lastError() const = 0;
 
     // Called on the UI thread for every line event while the port is open.

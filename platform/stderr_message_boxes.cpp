@@ -5,9 +5,11 @@
 
 namespace valdex {
 
-void StderrMessageBoxes::show(const std::string& text, MessageKind /*kind*/) {
+void StderrMessageBoxes::show(const std::string& text, MessageKind /*kind*/,
+                              const std::string& reason) {
     const QByteArray caption = QCoreApplication::applicationName().toLocal8Bit();
-    std::fprintf(stderr, "%s: %s\n", caption.constData(), text.c_str());
+    const std::string line = reason.empty() ? text : text + " (" + reason + ")";
+    std::fprintf(stderr, "%s: %s\n", caption.constData(), line.c_str());
     std::fflush(stderr);
 }
 

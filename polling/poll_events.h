@@ -24,8 +24,11 @@ class PollEvents {
     virtual void progressChanged(int value) = 0;
     // Text received from the line, or shown as if it had been.
     virtual void traceAppended(const std::string& text) = 0;
-    // A message for the operator, of the given kind; returns once it has been seen.
-    virtual void messageBox(const std::string& text, MessageKind kind) = 0;
+    // A message for the operator, of the given kind; returns once it has been seen. The text is
+    // the program's own; reason is what the system said about the cause ("Permission denied"),
+    // empty when there is none.
+    virtual void messageBox(const std::string& text, MessageKind kind,
+                            const std::string& reason) = 0;
     // The poll run has ended, or could not start (portOpen false): the controls that wait for
     // it may be used.
     virtual void runEnded(bool portOpen) = 0;

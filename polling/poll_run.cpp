@@ -36,8 +36,16 @@ void PollRun::writeByte(char byte) {
     m_serial.write(&byte, 1);
 }
 
+// Each poll run keeps books of its own. The port is opened unless it is open already (a run
+// collected again in the same session); the line and handshaking are set up every time.
 bool PollRun::StartPollRun() {
-    int result = m_serial.open(m_settings.portName);
+    m_records = RunRecords();
+    m_pollRunEnded = false;
+    m_state = PollState::Idle;
+    m_manualClockSet = false;
+    discardAnswer();
+    m_rxText.clear();
+    int result = m_serial.isOpen() ? kSerialOk : m_serial.open(m_settings.portName);
     if (result == kSerialOk)
         result = m_serial.setLine(m_settings.baud, m_settings.dataBits, m_settings.parity,
                                   m_settings.stopBits);
@@ -149,10 +157,11 @@ void PollRun::finishDump() {
     m_rxText.clear();
     m_state = PollState::Scan;
     std::size_t slot = 0;
-    if (m_recorder.keepDump(m_unit, dumpText) && UnitSlot(m_unit, slot))
+    const DumpKept kept = m_recorder.keepDump(m_unit, dumpText);
+    if (kept.saved && UnitSlot(m_unit, slot))
         m_records.unitDumped[slot] = true;
     else
-        reportUnitError("DATA NOT SAVED");
+        reportUnitError("DATA NOT SAVED", kept.reason);
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);
 }
@@ -160,7 +169,7 @@ void PollRun::finishDump() {
 void PollRun::showLoopbackEcho() {
     char message[64];
     std::snprintf(message, sizeof message, "Sent:   %c\r\nEcho:   ", m_unit);
-    m_events.messageBox(message + m_rxText, MessageKind::Information);
+    m_events.messageBox(message + m_rxText, MessageKind::Information, {});
     m_rxText.clear();
     m_retriesLeft = 0;
     OnTimer(kResponseTimer);
@@ -178,12 +187,14 @@ void PollRun::abandonUnit() {
     OnTimer(kResponseTimer);
 }
 
-// "x: MESSAGE" in the error text, an error message under the unit and an error line in the log.
-void PollRun::reportUnitError(const std::string& message) {
+// "x: MESSAGE" in the error text, an error message under the unit and an error line in the log;
+// standard error gets the message with its reason, if any.
+void PollRun::reportUnitError(const std::string& message, const std::string& reason) {
     const std::string text = std::string(1, m_unit) + ": " + message;
     m_recorder.addErrorText(text + "\r\n");
     m_events.unitMessage(m_unit, message, Severity::Error, true);
     m_recorder.logText("!!!! " + text + " !!!!\r\n");
+    m_recorder.notCollected("unit " + text + (reason.empty() ? "" : ": " + reason));
 }
 
 void PollRun::OnTimer(int id) {
@@ -234,23 +245,55 @@ void PollRun::EndPollRun() {
     if (m_pollRunEnded)
         return m_events.runEnded(true);
     m_pollRunEnded = true;
-    const UnitsSummary summary =
-        SummariseUnits(m_records.unitsFound, m_settings.unitsKnown, m_records.unitCount);
-    if (summary.differs) {
-        if (summary.severity)
-            m_events.runMessage(summary.message, *summary.severity);
-        m_recorder.addErrorText(summary.message);
-        m_recorder.logText("//// " + summary.message);
-    }
+    reportUnitsSummary();
     m_events.runEnded(true);
     if (!m_arg2.empty())
         m_events.quit();
 }
 
+// The design's summary line goes to the tree, the error text and the log. The letters behind it
+// follow in the tree and the log only, so the error file keeps the design's lines; each letter
+// that was not found is told on standard error as well.
+void PollRun::reportUnitsSummary() {
+    const UnitsSummary summary =
+        SummariseUnits(m_records.unitsFound, m_settings.unitsKnown, m_records.unitCount);
+    m_records.unitsMissing = summary.missing;
+    if (!summary.differs)
+        return;
+    m_events.runMessage(summary.message, summary.severity);
+    m_recorder.addErrorText(summary.message);
+    m_recorder.logText("//// " + summary.message);
+    if (!summary.missing.empty())
+        reportLetters("Units not found: ", summary.missing, Severity::Error);
+    if (!summary.added.empty())
+        reportLetters("New units: ", summary.added, Severity::Warning);
+    for (const char letter : summary.missing)
+        m_recorder.notCollected(std::string("unit ") + letter + " was not found");
+    for (const char letter : summary.added)
+        m_recorder.unitNotice(std::string("unit ") + letter +
+                              " is new: the last run did not find it");
+    if (m_records.unitCount == 0 && summary.missing.empty())
+        m_recorder.notCollected("No Units Found");
+}
+
+// "Units not found: c, d" as a tree item and a log line.
+void PollRun::reportLetters(const std::string& heading, const std::string& letters,
+                            Severity severity) {
+    std::string text = heading;
+    for (std::size_t index = 0; index < letters.size(); ++index)
+        text += (index == 0 ? "" : ", ") + std::string(1, letters[index]);
+    m_events.runMessage(text, severity);
+    m_recorder.logText("//// " + text + "\r\n");
+}
+
 // The adapter has closed the vanished device. Nothing more can be collected, so a run in
-// progress ends at once, and the error file tells the operator.
+// progress ends at once, and the error file tells the operator. A poll run cut short so has not
+// collected what it should have.
 void PollRun::onPortLost(const std::string& portName) {
-    m_recorder.addErrorText("Serial port lost: " + portName + "\r\n");
+    const std::string text = "Serial port lost: " + portName;
+    m_recorder.addErrorText(text + "\r\n");
+    if (m_state != PollState::Idle && !m_manualClockSet && !m_pollRunEnded)
+        m_recorder.notCollected(text);
     discardAnswer();
     if (m_state != PollState::Idle)
         EndPollRun();

@@ -56,6 +56,9 @@ class PollRun {
     void loopbackTest();
 
     PollState state() const { return m_state; }
+    // A poll run or a loopback test holds the line. A manual clock setting does not: a unit that
+    // never finishes it leaves no timer to end it.
+    bool running() const { return m_state != PollState::Idle && !m_manualClockSet; }
     const RunRecords& records() const { return m_records; }
     std::string lastPortError() const { return m_serial.lastError(); }
     char unit() const { return m_unit; }
@@ -75,7 +78,9 @@ class PollRun {
     void finishDump();
     void showLoopbackEcho();
     void abandonUnit();
-    void reportUnitError(const std::string& message);
+    void reportUnitError(const std::string& message, const std::string& reason = {});
+    void reportUnitsSummary();
+    void reportLetters(const std::string& heading, const std::string& letters, Severity severity);
     void onDeadline();
     void onPortLost(const std::string& portName);
 

@@ -22,6 +22,9 @@ struct RunRecords {
     // Per unit: its clock minus the PC's, in minutes, when its clock was read.
     std::array<int, kUnitSlots> clockErrorMin{};
     bool anyDumpDone = false;
+    // Letters known from the previous run that did not answer, in letter order; set when the
+    // poll run ends.
+    std::string unitsMissing;
 };
 
 } // namespace valdex

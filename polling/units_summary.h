@@ -2,7 +2,6 @@
 
 #include "counts/severity.h"
 
-#include <optional>
 #include <string>
 
 namespace valdex {
@@ -11,10 +10,16 @@ namespace valdex {
 struct UnitsSummary {
     bool differs = false;
     std::string message; // ends in CR LF
-    // How the message is shown beside the units; none: it goes to the files only.
-    std::optional<Severity> severity;
+    // How the message is shown beside the units.
+    Severity severity = Severity::Information;
+    // The letters behind the message: known from the previous run but not found now, and found
+    // now but not known, each in letter order.
+    std::string missing;
+    std::string added;
 };
 
+// A run in which no unit answered always says so, also when none was known: a silent line must
+// not look like a run with nothing to report.
 UnitsSummary SummariseUnits(const std::string& found, const std::string& known, int unitCount);
 
 } // namespace valdex

@@ -92,7 +92,7 @@ DayView::DayView(const ReportContext& context, QWidget* parent)
     auto* controls = new QHBoxLayout;
     auto* dateLabel = new QLabel(QStringLiteral("&Date:"), this);
     dateLabel->setBuddy(m_date);
-    auto* unitLabel = new QLabel(QStringLiteral("&Doors:"), this);
+    auto* unitLabel = new QLabel(QStringLiteral("D&oors:"), this);
     unitLabel->setBuddy(m_unit);
     controls->addWidget(dateLabel);
     controls->addWidget(m_date);

@@ -136,7 +136,7 @@ PeriodView::PeriodView(const ReportContext& context, QWidget* parent)
     };
     addLabelled(QStringLiteral("&From:"), m_from, 0, 0);
     addLabelled(QStringLiteral("&To:"), m_to, 1, 0);
-    addLabelled(QStringLiteral("&Doors:"), m_unit, 0, 2);
+    addLabelled(QStringLiteral("D&oors:"), m_unit, 0, 2);
     addLabelled(QStringLiteral("&Compare with:"), m_comparison, 1, 2);
     controls->setColumnStretch(4, 1);
     auto* layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace valdex {
@@ -46,10 +47,12 @@ ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
     // Qt adds the application's name, "Valdex", after it.
     setWindowTitle(QStringLiteral("Reports"));
     setObjectName(QStringLiteral("reportWindow"));
-    m_tabs->addTab(m_day, QStringLiteral("&Day"));
+    // Every control has an Alt key of its own: the views' labels have D, O, F, T and C, so the
+    // Day tab takes A and Close takes L.
+    m_tabs->addTab(m_day, QStringLiteral("D&ay"));
     m_tabs->addTab(m_period, QStringLiteral("&Period"));
     m_tabs->addTab(m_units, QStringLiteral("&Units"));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(QStringLiteral("C&lose"), this);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_status, 1);
     buttons->addWidget(m_csvButton);
@@ -63,6 +66,9 @@ ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
     connect(m_csvButton, &QPushButton::clicked, this, &ReportWindow::exportCsv);
     connect(m_pngButton, &QPushButton::clicked, this, &ReportWindow::exportPng);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // Escape closes the window as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     {
         // The views load below, on the last archived date, rather than on the tab change.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks it with lintian, installs it on this machine and tries the
-# installed programs: valdex4 --version, the menu entry and the systemd units with their
-# exposure, then the demo's poll run from a scratch data folder as the package's user valdex, as
-# the nightly service runs it (no display), once more with the window module loaded, drawn
-# offscreen, and once under the service's confinement, taking over from an older copy on the same
-# line. Run it as root.
+# installed programs: valdex4 --version, the menu entry, the example valdex4.ini, the data folder
+# shared with the group valdex and the systemd units with their exposure, then the demo's poll
+# run from a scratch data folder as the package's user valdex, as the nightly service runs it (no
+# display), once more with the window module loaded, drawn offscreen, once under the service's
+# confinement, taking over from an older copy on the same line, and last in a folder shared as
+# /var/lib/valdex is, by an operator of the group valdex and then by valdex. Run it as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_missing.sh lintian desktop-file-utils python3 libseccomp2
@@ -21,6 +22,10 @@ echo "== apt-get install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
 /usr/bin/valdex4 --version
 desktop-file-validate /usr/share/applications/valdex4.desktop
+grep -qx 'Exec=valdex4 --folder /var/lib/valdex' /usr/share/applications/valdex4.desktop ||
+  { echo "the menu entry does not open /var/lib/valdex" >&2; exit 1; }
+[ -f /usr/share/doc/valdex/examples/valdex4.ini ] ||
+  { echo "the example valdex4.ini is not installed" >&2; exit 1; }
 units=/usr/lib/systemd/system
 # verify only warns about a setting it cannot read; any word from it fails the check.
 verified=$(systemd-analyze verify "$units"/valdex-collect{,@}.{service,timer} 2>&1)
@@ -35,15 +40,18 @@ for service in valdex-collect.service valdex-collect@.service; do
     { echo "$service: exposure ${exposure:-unknown} is above 2.0" >&2; exit 1; }
 done
 id -nG valdex | grep -qw dialout || { echo "valdex is not in the dialout group" >&2; exit 1; }
-[ "$(stat -c %U /var/lib/valdex)" = valdex ] || { echo "/var/lib/valdex is not valdex's" >&2; exit 1; }
+[ "$(stat -c %U:%G:%a /var/lib/valdex)" = valdex:valdex:2770 ] ||
+  { echo "/var/lib/valdex is $(stat -c %U:%G:%a /var/lib/valdex), not valdex:valdex:2770" >&2
+    exit 1; }
 
 # As the nightly service runs it: as valdex, in its groups, with its home, and no display.
 as_valdex=(setpriv --reuid=valdex --regid=valdex --init-groups
            env -u DISPLAY -u WAYLAND_DISPLAY HOME=/var/lib/valdex)
 data=$(mktemp -d)
+shared=$(mktemp -d)
 chown valdex:valdex "$data"
 trap 'kill "${simulator:-}" "${older:-}" 2>/dev/null || true
-      wait "${simulator:-}" "${older:-}" 2>/dev/null || true; rm -rf "$data"' EXIT
+      wait "${simulator:-}" "${older:-}" 2>/dev/null || true; rm -rf "$data" "$shared"' EXIT
 start_demo_line "$data" "${as_valdex[@]}" /usr/bin/doorsim
 # The operator hands valdex4.ini over to valdex, as the README says, so runs can update it.
 chown valdex:valdex "$data/valdex4.ini"
@@ -112,4 +120,30 @@ state=$(sed -n 's/^State:\t\(.\).*/\1/p' "/proc/$older/status" 2>/dev/null || tr
   { echo "the older copy on the same line still runs" >&2; exit 1; }
 wait "$older" || true
 check_run "under the confinement" "$status" "TIME OVERLAP"
+
+# As in /var/lib/valdex: an operator of the group valdex (a user of no account of this machine)
+# collects from the menu's folder, then the nightly run rewrites every file the operator's run
+# made, the archive too.
+echo "== a folder shared by an operator of the group valdex and the nightly run"
+chown valdex:valdex "$shared"
+chmod 2770 "$shared"
+install -o valdex -g valdex -m 0660 valdex4.ini "$shared/"
+# The simulator's line is valdex's; the operator may use it too.
+chmod 0666 "$port"
+operator=(setpriv --reuid=4242 --regid=4242 --groups=valdex,dialout
+          env -u DISPLAY -u WAYLAND_DISPLAY HOME=/nonexistent)
+status=0
+timeout 120 "${operator[@]}" QT_QPA_PLATFORM=offscreen /usr/bin/valdex4 --folder "$shared" run 1 ||
+  status=$?
+(cd "$shared" && check_run "the operator's run" "$status" "TIME OVERLAP")
+status=0
+(cd "$shared" && timeout 120 "${as_valdex[@]}" QT_QPA_PLATFORM=offscreen /usr/bin/valdex4 run 1) ||
+  status=$?
+(cd "$shared" && check_run "the nightly run after it" "$status" "TIME OVERLAP")
+if grep -q "DATA NOT SAVED" "$shared/error.txt" || [ "$(stat -c %U "$shared/a.txt")" != valdex ]; then
+  echo "the nightly run could not rewrite the operator's files:" >&2
+  ls -l "$shared" >&2
+  exit 1
+fi
+echo "the files are $(stat -c '%A %U:%G %n' "$shared"/* | paste -sd ' ')"
 echo "== the installed package passed"

@@ -21,7 +21,7 @@ case "$mode" in
     ;;
   test)
     packages=("${program[@]}" libgtest-dev libgmock-dev faketime clang libclang-rt-14-dev procps
-              python3 postgresql xvfb openbox x11-utils xdotool)
+              python3 postgresql xvfb openbox x11-utils xdotool wmctrl)
     build=build
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON)
     ;;

@@ -7,7 +7,8 @@ namespace Ui {
 class CAboutDlg;
 }
 
-// The About box: icon, program name and version, OK.
+// The About box: the program's icon, name and version, what it does and its licence, OK. It
+// has no minimise or maximise button, and blocks the main window only.
 class CAboutDlg final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CAboutDlg)

@@ -26,8 +26,7 @@ class CComSettings final : public valdex::SettingsPage {
     void load(const valdex::ConfigValues& settings);
     void applyTo(valdex::ConfigValues& settings) const;
 
-    // The port list for this machine: "COM1" to "COM4", the serial devices present and the
-    // configured port.
+    // The port list for this machine: the serial devices present and the configured port.
     static std::vector<std::string> PortChoicesFor(const std::string& configuredPort);
 
     int m_nHandshaking = -1;

@@ -4,41 +4,39 @@
 #include "collector/command_line.h"
 #include "dialog_units.h"
 #include "latin1.h"
+#include "program_icon.h"
 #include "tree_lines_style.h"
 #include "ui_CMainDlg.h"
 #include "window_start.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTreeWidget>
-#include <algorithm>
-#include <climits>
 
 namespace {
 
 constexpr int kImageRole = Qt::UserRole;
 constexpr int kRootImage = 0;
-constexpr const char* kAboutItemText = "&About Kestra...";
+constexpr const char* kCollectNowItemText = "Collect &Now";
 constexpr const char* kReportsItemText = "&Reports…";
+constexpr const char* kAboutItemText = "&About Valdex…";
 
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
-    : QDialog(parent), m_messages(services.messages), m_serial(std::move(services.serial)),
-      m_timers(std::move(services.timers)), m_traceTimers(std::move(services.traceTimers)),
-      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)),
+    : QDialog(parent), m_hIcon(valdex::ProgramIcon()), m_messages(services.messages),
+      m_serial(std::move(services.serial)), m_timers(std::move(services.timers)),
+      m_traceTimers(std::move(services.traceTimers)), m_ui(std::make_unique<Ui::CMainDlg>()),
+      m_commandLine(std::move(commandLine)),
       m_collector({*m_serial, *m_timers, *services.clock, *this, services.closeRequestFd},
                   valdex::SplitCommandLine(m_commandLine).arg2) {
-    m_hIcon.addFile(QStringLiteral(":/images/icon32.xpm"), QSize(32, 32));
-    m_hIcon.addFile(QStringLiteral(":/images/icon16.xpm"), QSize(16, 16));
     setupControls();
     m_traceTimers->onTimeout = [this](int) { onTraceRefreshTimer(); };
 }
@@ -57,8 +55,14 @@ void CMainDlg::setupControls() {
     treeStyle->setParent(m_tree);
     m_tree->setStyle(treeStyle);
     setupTracePane();
+    m_ui->commandEdit->installEventFilter(this);
+    m_tree->installEventFilter(this);
+    connectControls();
+}
 
+void CMainDlg::connectControls() {
     connect(m_ui->settingsButton, &QPushButton::clicked, this, &CMainDlg::OnSettings);
+    connect(m_ui->collectNowButton, &QPushButton::clicked, this, &CMainDlg::OnCollectNow);
     connect(m_ui->sendCommandButton, &QPushButton::clicked, this, &CMainDlg::OnSendCommand);
     connect(m_ui->aCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandA);
     connect(m_ui->cCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandC);
@@ -67,6 +71,7 @@ void CMainDlg::setupControls() {
     connect(m_ui->tCommandButton, &QPushButton::clicked, this, &CMainDlg::OnCommandT);
     connect(m_ui->setTimeButton, &QPushButton::clicked, this, &CMainDlg::OnSetCurrentTime);
     connect(m_ui->loopbackButton, &QPushButton::clicked, this, &CMainDlg::OnLoopbackTest);
+    connect(m_ui->clearTraceButton, &QPushButton::clicked, this, &CMainDlg::OnClearTrace);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &CMainDlg::OnTreeRightClick);
 }
 
@@ -74,11 +79,16 @@ bool CMainDlg::OnInitDialog() {
     UpdateData(false);
     setWindowIcon(m_hIcon);
     setupTreeImages();
-    addTreeItem(nullptr, "Door Units", kRootImage);
+    resetTree();
     m_progress->setRange(0, 15);
+    showPlace();
+    m_runGoing = true;
     if (!m_collector.start())
         return false;
-    // Qt would give the focus to the default button; the command box comes first in tab order.
+    showPlace();
+    enableControls();
+    // Qt would give the focus to the default button; the command box is where the operator
+    // types.
     m_ui->commandEdit->setFocus();
 
     m_manualMode = valdex::SplitCommandLine(m_commandLine).rest.empty();
@@ -99,9 +109,16 @@ void CMainDlg::setupTreeImages() {
     m_tree->setIconSize(QSize(26, 20));
 }
 
-QTreeWidgetItem* CMainDlg::addTreeItem(QTreeWidgetItem* parent, const std::string& text,
-                                       int image) {
-    auto* item = new QTreeWidgetItem(QStringList{valdex::FromLatin1(text)});
+// The tree holds one run's units and messages: the root item "Door Units" alone at the start
+// of each.
+void CMainDlg::resetTree() {
+    m_unitItems.clear();
+    m_tree->clear();
+    addTreeItem(nullptr, QStringLiteral("Door Units"), kRootImage);
+}
+
+QTreeWidgetItem* CMainDlg::addTreeItem(QTreeWidgetItem* parent, const QString& text, int image) {
+    auto* item = new QTreeWidgetItem(QStringList{text});
     item->setData(0, kImageRole, image);
     if (image >= 0 && image < m_images.size())
         item->setIcon(0, m_images.at(image));
@@ -116,6 +133,32 @@ int CMainDlg::TreeItemImage(const QTreeWidgetItem* item) {
     return item ? item->data(0, kImageRole).toInt() : -1;
 }
 
+// Everything the window does depends on the working folder and the port, so both stay in
+// sight; the title bar has them for the taskbar as well. The display name follows them there.
+void CMainDlg::showPlace() {
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    const QString port = valdex::FromLatin1(m_collector.settings().portName);
+    setWindowTitle(port.isEmpty() ? folder : folder + QStringLiteral(" — ") + port);
+    m_ui->folderLabel->setText(QStringLiteral("Folder: ") + folder);
+    m_ui->portLabel->setText(QStringLiteral("Port: ") + port);
+}
+
+// The commands to a unit are written to the port, so without an open port they could only fail
+// silently; the status line and the tree say why the port is not open. Whether it is open is
+// asked of the port itself, which a vanished device closes during a run.
+void CMainDlg::enableControls() {
+    const bool portOpen = m_serial->isOpen();
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->setTimeButton), static_cast<QWidget*>(m_ui->aCommandButton),
+          static_cast<QWidget*>(m_ui->dCommandButton), static_cast<QWidget*>(m_ui->cCommandButton),
+          static_cast<QWidget*>(m_ui->hCommandButton), static_cast<QWidget*>(m_ui->tCommandButton),
+          static_cast<QWidget*>(m_ui->commandEdit), static_cast<QWidget*>(m_ui->sendCommandButton)})
+        control->setEnabled(portOpen);
+    m_ui->loopbackButton->setEnabled(portOpen && !m_runGoing);
+    m_ui->settingsButton->setEnabled(!m_runGoing);
+    m_ui->collectNowButton->setEnabled(!m_runGoing && !m_collector.pollRun().running());
+}
+
 void CMainDlg::UpdateData(bool fromControls) {
     if (fromControls) {
         m_commandText = valdex::ToLatin1(m_ui->commandEdit->text());
@@ -124,6 +167,7 @@ void CMainDlg::UpdateData(bool fromControls) {
     }
     m_ui->commandEdit->setText(valdex::FromLatin1(m_commandText));
     m_ui->statusLabel->setText(valdex::FromLatin1(m_statusText));
+    m_ui->statusLabel->setToolTip(m_ui->statusLabel->text());
     refreshTrace();
 }
 
@@ -141,19 +185,72 @@ void CMainDlg::OnReports() {
     m_reports.show();
 }
 
+// The tree shows the new run from its start; the old run's books are closed by the collector.
+void CMainDlg::OnCollectNow() {
+    resetTree();
+    m_progress->setValue(0);
+    m_runGoing = true;
+    if (!m_collector.collectNow())
+        m_runGoing = false;
+    enableControls();
+}
+
 // Linux window managers offer no way to add to the window menu, so the About item lives in a
 // context menu on the window's background (and on F1).
 void CMainDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    menu.addAction(QString::fromLatin1(kAboutItemText), this, &CMainDlg::OnAbout);
+    QAction* collectNow =
+        menu.addAction(QString::fromUtf8(kCollectNowItemText), this, &CMainDlg::OnCollectNow);
+    collectNow->setEnabled(m_ui->collectNowButton->isEnabled());
     menu.addAction(QString::fromUtf8(kReportsItemText), this, &CMainDlg::OnReports);
+    menu.addSeparator();
+    menu.addAction(QString::fromUtf8(kAboutItemText), this, &CMainDlg::OnAbout);
     menu.exec(event->globalPos());
 }
 
+// Shift+F10 opens the focused control's context menu, as the Menu key does: the tree's on its
+// current item, the trace pane's, or on any other control the window's.
 void CMainDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         OnAbout();
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        openFocusContextMenu();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+// Where the keyboard is: the current item of a tree, the cursor of a text.
+void CMainDlg::openFocusContextMenu() {
+    QWidget* focus = focusWidget() ? focusWidget() : this;
+    const QPoint position = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, position, focus->mapToGlobal(position));
+    QApplication::sendEvent(focus, &event);
+}
+
+// Up and Down in the command box step through the commands sent before. The tree's menu opened
+// from the keyboard belongs to its current item, as a right click's belongs to the item clicked.
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->commandEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            stepCommandHistory(key == Qt::Key_Up);
+            return true;
+        }
+    }
+    if (watched == m_tree && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        OnTreeRightClick(m_tree->visualItemRect(m_tree->currentItem()).center());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CMainDlg::stepCommandHistory(bool older) {
+    const std::optional<std::string> command =
+        older ? m_history.older(valdex::ToLatin1(m_ui->commandEdit->text())) : m_history.newer();
+    if (command)
+        m_ui->commandEdit->setText(valdex::FromLatin1(*command));
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "collector/collector.h"
+#include "command_history.h"
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
 #include "platform/serial_port.h"
 #include "platform/timers.h"
 #include "polling/poll_events.h"
 #include "report_window/report_launcher.h"
+#include "sent_marks.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -16,6 +18,7 @@
 #include <string>
 
 class QProgressBar;
+class QTextCursor;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QContextMenuEvent;
@@ -44,7 +47,7 @@ struct MainDlgServices {
 
 // The main window: shows what the collector reports (units and their messages in the tree,
 // the received text in the trace pane, the status) and hands the operator's commands and
-// settings to it.
+// settings to it. It is an ordinary top-level window, run by the application's event loop.
 class CMainDlg final : public QDialog, public valdex::PollEvents {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMainDlg)
@@ -69,6 +72,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     // The reports window, on all doors or on the unit selected in the tree.
     void OnReports();
     void OnShowCounts();
+    // A new poll run, started by the operator.
+    void OnCollectNow();
     // Manual commands and the unit menu
     void OnSendCommand();
     void OnCommandA();
@@ -81,6 +86,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void OnSelectUnit();
     void OnTreeRightClick(const QPoint& position);
     void OnSettings();
+    // Empties the trace pane and the trace.
+    void OnClearTrace();
 
     // PollEvents: what the collection reports, shown.
     void unitFound(char letter) override;
@@ -90,7 +97,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void statusChanged(const std::string& text) override;
     void progressChanged(int value) override;
     void traceAppended(const std::string& text) override;
-    void messageBox(const std::string& text, valdex::MessageKind kind) override;
+    void messageBox(const std::string& text, valdex::MessageKind kind,
+                    const std::string& reason) override;
     void runEnded(bool portOpen) override;
     void quit() override;
 
@@ -107,18 +115,34 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void setupControls();
+    void connectControls();
     void setupTreeImages();
-    QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, const std::string& text, int image);
+    void resetTree();
+    QTreeWidgetItem* addTreeItem(QTreeWidgetItem* parent, const QString& text, int image);
+    // The data folder and the port, in the title and above the tree.
+    void showPlace();
+    // Which controls may be used: the line's need an open port, Settings and Collect Now wait
+    // for the poll run.
+    void enableControls();
+    // The context menu of the focused control, as a right click on it would open it.
+    void openFocusContextMenu();
+    void stepCommandHistory(bool older);
     // Trace pane
     void setupTracePane();
+    void openTraceMenu(const QPoint& position);
     void appendTrace(const std::string& text);
+    void showSent(const std::string& text);
     void refreshTrace();
     void onTraceRefreshTimer();
     void showNewTrace();
     void showTraceTail();
+    void insertTrace(QTextCursor& cursor, std::size_t from, std::size_t firstMark);
+    void insertReceived(QTextCursor& cursor, std::size_t from, std::size_t to);
+    void insertSent(QTextCursor& cursor, const std::string& text);
     void takeEditedTrace();
     void scrollTraceToEnd();
     void refreshTextFields();
@@ -133,8 +157,11 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     QIcon m_hIcon;
     QList<QIcon> m_images;
     bool m_manualMode = false;
+    // A poll run, started at the start or by Collect Now, has not ended yet.
+    bool m_runGoing = false;
     // Each found unit's item, under which its messages go.
     std::map<char, QTreeWidgetItem*> m_unitItems;
+    valdex::CommandHistory m_history;
 
     valdex::MessageBoxes* m_messages;
     std::unique_ptr<valdex::SerialPort> m_serial;
@@ -144,6 +171,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     std::string m_commandLine;
     // Length of m_traceText already in the trace pane, so a refresh appends only what is new.
     std::size_t m_traceShown = 0;
+    // What the operator sent, shown in the pane among the received text.
+    valdex::SentMarks m_sent;
     // The operator typed into the trace pane since the last transfer.
     bool m_traceEdited = false;
     bool m_refreshingTrace = false;

@@ -1,4 +1,5 @@
 #include "CMainDlg.h"
+#include "latin1.h"
 #include "platform/event_loop.h"
 #include "ui_CMainDlg.h"
 
@@ -21,11 +22,23 @@ int SeverityImage(valdex::Severity severity) {
     return 3;
 }
 
+int KindImage(valdex::MessageKind kind) {
+    switch (kind) {
+    case valdex::MessageKind::Information:
+        return SeverityImage(valdex::Severity::Information);
+    case valdex::MessageKind::Warning:
+        return SeverityImage(valdex::Severity::Warning);
+    case valdex::MessageKind::Error:
+        return SeverityImage(valdex::Severity::Error);
+    }
+    return SeverityImage(valdex::Severity::Information);
+}
+
 } // namespace
 
 void CMainDlg::unitFound(char letter) {
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
-    m_unitItems[letter] = addTreeItem(root, std::string(1, letter), kUnitImage);
+    m_unitItems[letter] = addTreeItem(root, QString(QLatin1Char(letter)), kUnitImage);
     if (root)
         root->setExpanded(true);
 }
@@ -35,13 +48,13 @@ void CMainDlg::unitMessage(char letter, const std::string& text, valdex::Severit
     const auto found = m_unitItems.find(letter);
     if (found == m_unitItems.end())
         return;
-    addTreeItem(found->second, text, SeverityImage(severity));
+    addTreeItem(found->second, valdex::FromLatin1(text), SeverityImage(severity));
     if (expand)
         found->second->setExpanded(true);
 }
 
 void CMainDlg::runMessage(const std::string& text, valdex::Severity severity) {
-    addTreeItem(nullptr, text, SeverityImage(severity));
+    addTreeItem(nullptr, valdex::FromLatin1(text), SeverityImage(severity));
 }
 
 void CMainDlg::statusChanged(const std::string& text) {
@@ -58,15 +71,27 @@ void CMainDlg::traceAppended(const std::string& text) {
     refreshTextFields();
 }
 
-void CMainDlg::messageBox(const std::string& text, valdex::MessageKind kind) {
-    m_messages->show(text, kind);
+// A message with a reason stays in the tree after its box is closed, the reason under it, so
+// the operator can still read why once the box is gone.
+void CMainDlg::messageBox(const std::string& text, valdex::MessageKind kind,
+                          const std::string& reason) {
+    if (!reason.empty()) {
+        QTreeWidgetItem* item = addTreeItem(nullptr, valdex::FromLatin1(text), KindImage(kind));
+        QTreeWidgetItem* why =
+            addTreeItem(item, QString::fromUtf8(reason.c_str()), KindImage(kind));
+        // A long path leaves the items wider than the tree; the tooltips hold all of them.
+        item->setToolTip(0, item->text(0));
+        why->setToolTip(0, why->text(0));
+        item->setExpanded(true);
+    }
+    m_messages->show(text, kind, reason);
 }
 
-// The loopback test needs an open port; the settings can always be changed.
-void CMainDlg::runEnded(bool portOpen) {
-    m_ui->settingsButton->setEnabled(true);
-    if (portOpen)
-        m_ui->loopbackButton->setEnabled(true);
+// Settings, Collect Now and the loopback test wait for the poll run; whether the port is open
+// is asked of the port itself (enableControls), since a vanished device ends a run as well.
+void CMainDlg::runEnded(bool /*portOpen*/) {
+    m_runGoing = false;
+    enableControls();
 }
 
 void CMainDlg::quit() {

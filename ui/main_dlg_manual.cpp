@@ -9,9 +9,15 @@ constexpr int kUnitImage = 1;
 
 } // namespace
 
+// What goes out is shown in the trace pane, marked apart from what comes back, and kept for Up
+// and Down in the command box.
 void CMainDlg::OnSendCommand() {
     UpdateData(true);
     m_collector.pollRun().sendText(m_commandText);
+    if (!m_commandText.empty()) {
+        showSent(m_commandText);
+        m_history.add(m_commandText);
+    }
     m_commandText.clear();
     UpdateData(false);
 }
@@ -48,12 +54,16 @@ void CMainDlg::OnCommandT() {
     OnSendCommand();
 }
 
+// The T that asks for the unit's time is the operator's; the time characters that follow are
+// the clock setting's, which the unit's echoes show.
 void CMainDlg::OnSetCurrentTime() {
     m_collector.pollRun().setCurrentTime();
+    showSent("T");
 }
 
 void CMainDlg::OnLoopbackTest() {
     m_collector.pollRun().loopbackTest();
+    enableControls();
 }
 
 void CMainDlg::OnSelectUnit() {
@@ -61,8 +71,11 @@ void CMainDlg::OnSelectUnit() {
     if (selected.isEmpty() || TreeItemImage(selected.front()) != kUnitImage)
         return;
     const QByteArray letter = selected.front()->text(0).toLatin1();
-    if (!letter.isEmpty())
-        m_collector.pollRun().sendText(std::string(1, letter.front()));
+    if (letter.isEmpty())
+        return;
+    const std::string call(1, letter.front());
+    m_collector.pollRun().sendText(call);
+    showSent(call);
 }
 
 void CMainDlg::OnShowCounts() {
@@ -80,7 +93,7 @@ void CMainDlg::OnTreeRightClick(const QPoint& position) {
     QTreeWidgetItem* item = m_tree->itemAt(position);
     m_tree->clearSelection();
     m_tree->setCurrentItem(item);
-    const std::unique_ptr<QMenu> menu =
-        BuildUnitMenu(*this, TreeItemImage(item), m_collector.pollRun().state());
+    const std::unique_ptr<QMenu> menu = BuildUnitMenu(
+        *this, TreeItemImage(item), m_collector.pollRun().state(), m_serial->isOpen());
     menu->exec(m_tree->viewport()->mapToGlobal(position));
 }

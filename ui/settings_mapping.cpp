@@ -9,15 +9,14 @@
 namespace valdex {
 namespace {
 
-constexpr int kNamedPorts = 4;
 constexpr long long kSaturated = 1'000'000'000'000LL;
 
-bool NamedByComPort(const std::string& devicePath) {
-    for (int number = 1; number <= kNamedPorts; ++number) {
-        if (SerialDevicePath("COM" + std::to_string(number)) == devicePath)
-            return true;
-    }
-    return false;
+// The device a port name stands for, as far as the name tells: COM1 to COM4 their ttyS device,
+// a by-id link its target, any other path itself.
+std::string DeviceNamed(const std::string& port, const std::vector<ByIdLink>& byIdLinks) {
+    const auto link = std::find_if(byIdLinks.begin(), byIdLinks.end(),
+                                   [&](const ByIdLink& known) { return known.link == port; });
+    return link == byIdLinks.end() ? SerialDevicePath(port) : link->target;
 }
 
 std::string StableName(const std::string& devicePath, const std::vector<ByIdLink>& byIdLinks) {
@@ -74,13 +73,10 @@ LineSettings FromListIndices(const LineListIndices& indices) {
 std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,
                                      const std::vector<ByIdLink>& byIdLinks,
                                      const std::string& configuredPort) {
+    const std::string configuredDevice = DeviceNamed(configuredPort, byIdLinks);
     std::vector<std::string> choices;
-    for (int number = 1; number <= kNamedPorts; ++number)
-        choices.push_back("COM" + std::to_string(number));
-    for (const std::string& path : devicePaths) {
-        if (!NamedByComPort(path))
-            AddOnce(choices, StableName(path, byIdLinks));
-    }
+    for (const std::string& path : devicePaths)
+        AddOnce(choices, path == configuredDevice ? configuredPort : StableName(path, byIdLinks));
     if (!configuredPort.empty())
         AddOnce(choices, configuredPort);
     return choices;

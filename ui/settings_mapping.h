@@ -13,11 +13,13 @@
 namespace valdex {
 
 // Codes of the settings lists, in the order the lists show them. Handshaking is the one list
-// whose order differs from its codes: OFF 0, SOFTWARE 2, HARDWARE 1.
+// whose order differs from its codes: OFF 0, SOFTWARE 2, HARDWARE 1. The lists offer only what
+// Linux can set on a serial line: one and a half stop bits (code 1) it cannot, so the stop-bits
+// list holds one (0) and two (2). Mark and space parity it sets (CMSPAR), and any speed.
 inline constexpr int kBaudRates[] = {1200, 2400, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
 inline constexpr int kDataBits[] = {5, 6, 7, 8};
 inline constexpr int kParityCodes[] = {0, 1, 2, 3, 4};
-inline constexpr int kStopBitsCodes[] = {0, 1, 2};
+inline constexpr int kStopBitsCodes[] = {0, 2};
 inline constexpr int kHandshakingCodes[] = {0, 2, 1};
 
 // The serial line as the main window holds it.
@@ -46,10 +48,11 @@ int CodeAtListIndex(std::span<const int> codes, int index);
 LineListIndices ToListIndices(const LineSettings& line);
 LineSettings FromListIndices(const LineListIndices& indices);
 
-// The port list: "COM1" to "COM4", then each device present under its first by-id name (or its
-// own path when it has none), then the configured port when it is not yet listed, so that the
-// list shows whatever name valdex4.ini holds (an empty one aside). Devices that "COM1" to "COM4"
-// already name are not listed twice.
+// The port list: each serial device present, under its first by-id name (or its own path when it
+// has none), then the configured port when it is not yet listed, so that the list shows whatever
+// name valdex4.ini holds (an empty one aside). A device present that the configured port names
+// ("COM1" for /dev/ttyS0, or another by-id link to it) is listed under that name, so that no
+// device stands twice. "COM1" to "COM4" are listed only so.
 std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,
                                      const std::vector<ByIdLink>& byIdLinks,
                                      const std::string& configuredPort);

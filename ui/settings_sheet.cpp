@@ -2,8 +2,10 @@
 
 #include "CComSettings.h"
 #include "COptionsPage.h"
+#include "dialog_frame.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -13,9 +15,13 @@ SettingsSheet::SettingsSheet(MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), m_messages(messages), m_tabs(new QTabWidget(this)),
       m_options(new COptionsPage), m_com(new CComSettings) {
     setWindowTitle(QStringLiteral("Valdex Settings"));
-    m_tabs->addTab(m_options, QStringLiteral("Options"));
-    m_tabs->addTab(m_com, QStringLiteral("Communication"));
+    OfferOnlyClosing(*this);
+    // Each Alt key is the sheet's only one, whichever page is shown.
+    m_tabs->addTab(m_options, QStringLiteral("O&ptions"));
+    m_tabs->addTab(m_com, QStringLiteral("Co&mmunication"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(buttons);

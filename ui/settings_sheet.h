@@ -14,7 +14,8 @@ class SettingsPage;
 
 // "Valdex Settings": the Options page, then the Communication page, with OK and Cancel. A page
 // shows its members when it is shown and keeps the operator on it until its values are valid;
-// a page never shown keeps its members as they were loaded.
+// a page never shown keeps its members as they were loaded. Every control, tab and button has an
+// Alt key of its own.
 class SettingsSheet final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsSheet)

@@ -7,6 +7,7 @@
 #include <memory>
 
 // The tree's context menu: "Loopback &Test" on the root item and "&Select Unit" on a unit item,
-// each only while no conversation is in progress, and "Show &Counts..." on a unit item at any
-// time; the entries call the window's handlers.
-std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state);
+// each only while no conversation is in progress and the port is open, and "Show &Counts..." on
+// a unit item at any time; the entries call the window's handlers.
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state,
+                                     bool portOpen);

@@ -291,6 +291,59 @@ ICON_SHAPES = [
     ("rect", (24, 19, 32, 24), "O"),  # the arrow of people walking in
     ("polygon", ((24, 14.5), (24, 28.5), (17, 21.5)), "O"),
 ]
+
+
+def stepped_arrow_head(tip, middle, steps, key):
+    """An arrow head pointing left, as columns of whole pixels: the tip's column two pixels high
+    around the line y = middle, each further column one pixel longer at both ends."""
+    return [
+        ("rect", (tip + i, middle - 1 - i, tip + i + 1, middle + 1 + i), key) for i in range(steps)
+    ]
+
+
+# The same picture drawn for 24 and for 22 pixels on whole pixels, so that no edge is blurred
+# across two of them as when the 32-unit picture is scaled; the arrow head is a staircase. The
+# door's panels are solid at 22 pixels, where a frame around them would fill them.
+ICON_SHAPES_24 = [
+    ("rect", (1, 10, 17, 24), "g"),  # the wall
+    ("rect", (2, 11, 16, 23), "s"),
+    ("rect", (4, 12, 12, 24), "B"),  # the door
+    ("rect", (5, 13, 11, 23), "b"),
+    ("rect", (6, 14, 10, 17), "l"),
+    ("rect", (7, 15, 9, 16), "b"),
+    ("rect", (6, 19, 10, 22), "l"),
+    ("rect", (7, 20, 9, 21), "b"),
+    ("rect", (10, 17, 11, 19), "y"),
+    ("rect", (0, 0, 14, 9), "k"),  # the counter and its display, reading 12
+    ("rect", (1, 1, 13, 8), "d"),
+    ("rect", (4, 2, 5, 7), "n"),
+    ("rect", (7, 2, 10, 3), "n"),
+    ("rect", (9, 2, 10, 5), "n"),
+    ("rect", (7, 4, 10, 5), "n"),
+    ("rect", (7, 4, 8, 7), "n"),
+    ("rect", (7, 6, 10, 7), "n"),
+    ("rect", (19, 14, 24, 18), "O"),  # the arrow of people walking in
+    *stepped_arrow_head(13, 16, 6, "O"),
+]
+ICON_SHAPES_22 = [
+    ("rect", (1, 10, 16, 22), "g"),  # the wall
+    ("rect", (2, 11, 15, 21), "s"),
+    ("rect", (4, 12, 11, 22), "B"),  # the door
+    ("rect", (5, 13, 10, 21), "b"),
+    ("rect", (6, 14, 9, 16), "l"),
+    ("rect", (6, 18, 9, 20), "l"),
+    ("rect", (9, 16, 10, 18), "y"),
+    ("rect", (0, 0, 13, 9), "k"),  # the counter and its display, reading 12
+    ("rect", (1, 1, 12, 8), "d"),
+    ("rect", (4, 2, 5, 7), "n"),
+    ("rect", (6, 2, 9, 3), "n"),
+    ("rect", (8, 2, 9, 5), "n"),
+    ("rect", (6, 4, 9, 5), "n"),
+    ("rect", (6, 4, 7, 7), "n"),
+    ("rect", (6, 6, 9, 7), "n"),
+    ("rect", (18, 13, 22, 17), "O"),  # the arrow of people walking in
+    *stepped_arrow_head(12, 15, 6, "O"),
+]
 PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # Each side of a pixel is sampled this often where a slanted edge may cross it.
 SAMPLES = 4
@@ -376,10 +429,11 @@ def contains(corners, x, y):
     return inside
 
 
-def icon_picture(size):
+def icon_picture(size, shapes=ICON_SHAPES, units=ICON_UNITS):
+    """The shapes, drawn on a square of `units`, painted on `size` pixels."""
     picture = Picture(size)
-    scale = size / ICON_UNITS
-    for kind, where, key in ICON_SHAPES:
+    scale = size / units
+    for kind, where, key in shapes:
         if kind == "rect":
             picture.rect(*(edge * scale for edge in where), rgb(key))
         else:
@@ -442,10 +496,16 @@ def same_png(path, rows):
 
 
 def icon_png_rows():
-    """The PNG icon of each size; 16 pixels is the hand-drawn icon16, sharper than any scaling."""
-    return {
-        size: canvas_rows(icon16()) if size == 16 else icon_picture(size) for size in PNG_SIZES
+    """The PNG icon of each size, each drawn on whole pixels: 16 is the hand-drawn icon16, 22 and
+    24 their own pictures, 48 the 24-pixel one at twice its size, and the others the 32-unit
+    picture at whole multiples of it."""
+    drawn = {
+        16: canvas_rows(icon16()),
+        22: icon_picture(22, ICON_SHAPES_22, 22),
+        24: icon_picture(24, ICON_SHAPES_24, 24),
+        48: icon_picture(48, ICON_SHAPES_24, 24),
     }
+    return {size: drawn.get(size) or icon_picture(size) for size in PNG_SIZES}
 
 
 def to_xpm(canvas, name):

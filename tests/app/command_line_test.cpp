@@ -1,8 +1,15 @@
 #include "app/program_arguments.h"
+#include "child_process.h"
 #include "collector/command_line.h"
+#include "tests/support/config_file_text.h"
+#include "tests/support/temp_dir.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -326,5 +333,179 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ArchiveCommandRow>& info) {
         return std::string(info.param.name);
     });
+
+// --folder, read with the other arguments. --help, --version and a refused command line take no
+// folder: they never depend on one.
+struct FolderRow {
+    const char* name;
+    std::vector<const char*> arguments;
+    ProgramRequest request;
+    const char* folder;
+    const char* commandLine; // Run: the line the window gets
+    const char* refused;     // Refuse: what the reason names
+};
+
+class FolderArgumentsTest : public testing::TestWithParam<FolderRow> {};
+
+TEST_P(FolderArgumentsTest, TheFolderGoesWithEveryRequestThatWorksInOne) {
+    const FolderRow& row = GetParam();
+    const valdex::ProgramArguments parsed = Parse(row.arguments);
+
+    EXPECT_EQ(parsed.request, row.request) << parsed.reason;
+    EXPECT_EQ(parsed.folder, row.folder);
+    EXPECT_EQ(parsed.commandLine, row.commandLine);
+    if (row.request == ProgramRequest::Refuse) {
+        EXPECT_NE(parsed.reason.find(row.refused), std::string::npos) << parsed.reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FolderArgumentsTest,
+    testing::Values(
+        FolderRow{"WithWords",
+                  {"--folder", "/var/lib/valdex", "run", "1"},
+                  ProgramRequest::Run,
+                  "/var/lib/valdex",
+                  "run 1",
+                  ""},
+        FolderRow{"Alone", {"--folder=data"}, ProgramRequest::Run, "data", "", ""},
+        FolderRow{
+            "WithReport", {"--report", "--folder", "d"}, ProgramRequest::ShowReports, "d", "", ""},
+        FolderRow{"WithExport",
+                  {"--folder", "d", "--export-csv", "-"},
+                  ProgramRequest::ExportCsv,
+                  "d",
+                  "",
+                  ""},
+        FolderRow{"WithImport",
+                  {"--import-unit-files", "--folder", "d"},
+                  ProgramRequest::ImportUnitFiles,
+                  "d",
+                  "",
+                  ""},
+        FolderRow{"HelpNeedsNone",
+                  {"--folder", "/nonexistent", "--help"},
+                  ProgramRequest::ShowHelp,
+                  "",
+                  "",
+                  ""},
+        FolderRow{"AWordAfterDoubleDash",
+                  {"--", "--folder", "x"},
+                  ProgramRequest::Run,
+                  "",
+                  "--folder x",
+                  ""},
+        FolderRow{"Empty", {"--folder", ""}, ProgramRequest::Refuse, "", "", "name of a folder"},
+        FolderRow{"WithoutValue", {"--folder"}, ProgramRequest::Refuse, "", "", "folder"},
+        FolderRow{"Twice",
+                  {"--folder", "a", "--folder", "a"},
+                  ProgramRequest::Refuse,
+                  "",
+                  "",
+                  "--folder may be given only once"}),
+    [](const testing::TestParamInfo<FolderRow>& info) { return std::string(info.param.name); });
+
+// The program itself, from a copy under a name of its own so that it closes no real copy. As
+// root it runs without its capabilities, so that a folder's permissions hold for it as for an
+// operator.
+class FolderProgramTest : public testing::Test {
+  protected:
+    FolderProgramTest() : m_program(m_dir.path() + "/vdxfolder" + std::to_string(::getpid())) {
+        valdex::test::CopyExecutable(VALDEX4_PATH, m_program);
+    }
+
+    std::string path(const std::string& name) const { return m_dir.path() + "/" + name; }
+
+    // The exit status of the program run with these arguments, or -1 when it did not end
+    // normally; its standard error goes to the file "stderr".
+    int run(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv;
+        std::string program = m_program;
+        if (::geteuid() == 0) {
+            program = "/usr/bin/setpriv";
+            argv = {"--inh-caps=-all", "--bounding-set=-all", m_program};
+        }
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        valdex::test::ChildProcess child(program, argv, m_dir.path(), path("stdout"),
+                                         path("stderr"));
+        int status = 0;
+        if (!child.waitForExit(30000, status) || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    valdex::test::ScopedWorkDir m_dir;
+    std::string m_program;
+};
+
+TEST_F(FolderProgramTest, ItWorksInTheFolderOrEndsWithTheReasonBeforeTouchingAFile) {
+    const struct {
+        const char* name;
+        const char* folder;
+        int status;
+        std::string said; // on standard error
+    } rows[] = {
+        {"good folder", "data", 4, ": Failed to Open Port: /nonexistent-folder-test"},
+        {"missing", "absent", 7,
+         "valdex4: --folder " + path("absent") + ": No such file or directory"},
+        {"not a folder", "plain.txt", 7,
+         "valdex4: --folder " + path("plain.txt") + ": Not a directory"},
+        {"no access", "closed", 7, "valdex4: --folder " + path("closed") + ": Permission denied\n"},
+        // A folder its group may enter names the group, as joining it is the way in.
+        {"no access but for its group", "group", 7,
+         "valdex4: --folder " + path("group") + ": Permission denied (it is open to the group "},
+    };
+    std::filesystem::create_directory(path("data"));
+    valdex::test::WriteTextFile(
+        path("data/valdex4.ini"),
+        valdex::test::ConfigFileText({{"PORT", "/nonexistent-folder-test"}}));
+    valdex::test::WriteTextFile(path("plain.txt"), "not a folder\n");
+    ::mkdir(path("closed").c_str(), 0);
+    ::mkdir(path("group").c_str(), 0);
+    ::chmod(path("group").c_str(), 0070);
+    for (const auto& row : rows) {
+        EXPECT_EQ(run({"--folder", path(row.folder), "run", "1"}), row.status) << row.name;
+        EXPECT_NE(valdex::test::ReadTextFile(path("stderr")).find(row.said), std::string::npos)
+            << row.name << ": " << valdex::test::ReadTextFile(path("stderr"));
+        // Nothing is read or written in the folder the program was started in.
+        EXPECT_FALSE(valdex::test::FileExists(path("error.txt"))) << row.name;
+    }
+    EXPECT_EQ(valdex::test::ReadTextFile(path("data/error.txt")),
+              "Failed to Open Port: /nonexistent-folder-test");
+}
+
+// In a folder whose set-group-ID bit is set, which the nightly service and the operators of its
+// group share, the program leaves its files writable for the group, whoever made them, so that
+// the others' runs can rewrite them. Elsewhere the files keep the mode the umask gives them. A
+// link in place of one of them is never followed.
+TEST_F(FolderProgramTest, InAFolderSharedThroughItsGroupTheFilesStayWritableForIt) {
+    const mode_t umaskBefore = ::umask(022);
+    valdex::test::WriteTextFile(path("outside.txt"), "not the program's\n");
+    ::chmod(path("outside.txt").c_str(), 0600);
+    for (const bool shared : {true, false}) {
+        const std::string folder = path(shared ? "shared" : "own");
+        ::mkdir(folder.c_str(), 0755);
+        if (shared)
+            ::chmod(folder.c_str(), 02775);
+        valdex::test::WriteTextFile(
+            folder + "/valdex4.ini",
+            valdex::test::ConfigFileText({{"PORT", "/nonexistent-folder-test"}, {"LOG_ALL", "1"}}));
+        ::chmod((folder + "/valdex4.ini").c_str(), 0600);
+        ::symlink("../outside.txt", (folder + "/a.txt").c_str());
+
+        EXPECT_EQ(run({"--folder", folder, "run", "1"}), 4);
+        for (const char* name : {"valdex4.ini", "error.txt", "log.all", "counts.sqlite"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat((folder + "/" + name).c_str(), &info), 0) << name;
+            EXPECT_EQ((info.st_mode & 060) == 060, shared)
+                << name << " in " << folder << " has the mode " << std::oct
+                << (info.st_mode & 07777);
+        }
+    }
+    struct stat outside {};
+    ASSERT_EQ(::stat(path("outside.txt").c_str(), &outside), 0);
+    EXPECT_EQ(outside.st_mode & 07777, 0600u);
+    ::umask(umaskBefore);
+}
 
 } // namespace

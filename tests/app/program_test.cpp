@@ -2,6 +2,7 @@
 #include "child_process.h"
 #include "tests/support/config_file_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -12,12 +13,12 @@
 #include <optional>
 #include <poll.h>
 #include <set>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using valdex::test::ChildProcess;
 using valdex::test::FileExists;
+using valdex::test::LinesOf;
 using valdex::test::ReadTextFile;
 using valdex::test::WaitUntil;
 using valdex::test::WriteTextFile;
@@ -44,14 +45,6 @@ int CountOf(const std::string& text, const std::string& part) {
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 bool StartsWith(const std::string& text, const std::string& start) {
@@ -396,7 +389,60 @@ TEST_F(ProgramTest, AnUnattendedRunWithAMissingPortQuitsAtOnceWithStatus4) {
     EXPECT_EQ(run("run.out", kUnattended, kPromptEndMs), 4);
 
     EXPECT_EQ(ReadTextFile(path("error.txt")), kPortFailure);
+    // The reason goes on the message's own line, for the journal of the nightly service. The
+    // message boxes' lines begin with the program's name, here the copy's.
+    EXPECT_NE(
+        ReadTextFile(path("run.out"))
+            .find(m_name + ": Failed to Open Port: /nonexistent (no such device: /nonexistent)\n"),
+        std::string::npos)
+        << ReadTextFile(path("run.out"));
 }
+
+struct SilentLineRow {
+    const char* name;
+    const char* unitsKnown;
+    std::vector<std::string> told; // standard error's lines, in order
+    std::string errorFile;
+};
+
+void PrintTo(const SilentLineRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SilentLineStatusTest : public ProgramTest,
+                             public testing::WithParamInterface<SilentLineRow> {};
+
+// A scheduled run on a line where nothing answers completes, but collects nothing: status 1,
+// and standard error, the service's journal, names each unit that was expected.
+TEST_P(SilentLineStatusTest, EndsWithStatus1AndALineForEachUnit) {
+    const SilentLineRow& row = GetParam();
+    const SilentLine line;
+    ASSERT_TRUE(line.ready());
+    WriteTextFile(
+        path("valdex4.ini"),
+        valdex::test::ConfigFileText(
+            {{"PORT", line.portPath()}, {"TIMEOUT", "50"}, {"UNITS_FOUND", row.unitsKnown}}));
+
+    EXPECT_EQ(run("run.out", kUnattended), 1);
+
+    std::vector<std::string> told;
+    for (const std::string& printed : LinesOf(ReadTextFile(path("run.out")))) {
+        if (printed.rfind("valdex4: unit ", 0) == 0 || printed == "valdex4: No Units Found")
+            told.push_back(printed);
+    }
+    EXPECT_EQ(told, row.told);
+    EXPECT_EQ(ReadTextFile(path("error.txt")), row.errorFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SilentLineStatusTest,
+    testing::Values(
+        SilentLineRow{"UnitsKnown",
+                      "bd",
+                      {"valdex4: unit b was not found", "valdex4: unit d was not found"},
+                      "No Units Found\r\n"},
+        SilentLineRow{"NoUnitKnown", "", {"valdex4: No Units Found"}, "No Units Found\r\n"}),
+    [](const testing::TestParamInfo<SilentLineRow>& info) { return std::string(info.param.name); });
 
 // Killed rewrites leave temporary files that nothing else would ever remove. They go before the
 // configuration is read, so even a start that cannot read it removes them.

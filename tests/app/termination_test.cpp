@@ -1,11 +1,13 @@
-#include "ui/modal_run.h"
 #include "platform/termination_request.h"
+#include "ui/window_run.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
@@ -110,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartedIgnoredTest,
                          });
 
 // A close request ends the window's run, as SIGTERM from a newer copy does in the program.
-class ModalRunTest : public testing::Test {
+class WindowRunTest : public testing::Test {
   protected:
-    ModalRunTest() {
+    WindowRunTest() {
         m_run.setWindow(m_window);
         m_watchdog.setSingleShot(true);
         QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
@@ -124,20 +126,20 @@ class ModalRunTest : public testing::Test {
 
     // QCoreApplication::exit leaves every later event loop ending at once until the
     // application's own loop has run; run it once so the next test starts clean.
-    ~ModalRunTest() override {
+    ~WindowRunTest() override {
         m_watchdog.stop();
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
     }
 
     QDialog m_window;
-    valdex::ModalRun m_run;
+    valdex::WindowRun m_run;
     valdex::TerminationRequest m_request{[this] { m_run.requestClose(); }};
     QTimer m_watchdog;
     bool m_watchdogFired = false;
 };
 
-TEST_F(ModalRunTest, ASignalClosesTheWindowAsTheOperatorWould) {
+TEST_F(WindowRunTest, ASignalClosesTheWindowAsTheOperatorWould) {
     QTimer::singleShot(0, [] { std::raise(SIGTERM); });
     m_run.exec();
 
@@ -147,7 +149,7 @@ TEST_F(ModalRunTest, ASignalClosesTheWindowAsTheOperatorWould) {
     EXPECT_FALSE(m_window.isVisible());
 }
 
-TEST_F(ModalRunTest, ASignalWhileAMessageBoxIsOpenEndsTheBoxAndTheRun) {
+TEST_F(WindowRunTest, ASignalWhileAMessageBoxIsOpenEndsTheBoxAndTheRun) {
     bool boxReturned = false;
     QTimer::singleShot(0, [this, &boxReturned] {
         QMessageBox box(QMessageBox::NoIcon, "valdex4", "Failed to Open Port: /dev/ttyS0",
@@ -164,8 +166,30 @@ TEST_F(ModalRunTest, ASignalWhileAMessageBoxIsOpenEndsTheBoxAndTheRun) {
     EXPECT_FALSE(m_window.isVisible());
 }
 
+// The operator closes the main window while the reports window is open: the run ends all the
+// same, and no window was modal meanwhile, so the other one could be used.
+TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWhileAnotherWindowIsOpen) {
+    QWidget reports;
+    reports.show();
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    bool anyModal = true;
+    QTimer::singleShot(0, [this, &modality, &anyModal] {
+        modality = m_window.windowModality();
+        anyModal = QApplication::activeModalWidget() != nullptr;
+        m_window.close();
+    });
+    m_run.exec();
+
+    EXPECT_FALSE(m_watchdogFired);
+    EXPECT_FALSE(m_run.closeRequested());
+    EXPECT_EQ(modality, Qt::NonModal);
+    EXPECT_FALSE(anyModal);
+    EXPECT_FALSE(m_window.isVisible());
+    EXPECT_TRUE(reports.isVisible());
+}
+
 // A request taken while start-up shows a message box, before the window's run begins.
-TEST_F(ModalRunTest, ARequestBeforeTheRunKeepsItFromStarting) {
+TEST_F(WindowRunTest, ARequestBeforeTheRunKeepsItFromStarting) {
     m_run.requestClose();
     m_run.exec();
 

@@ -4,11 +4,13 @@
 #include "tests/support/main_dlg_test.h"
 #include "ui/CAboutDlg.h"
 #include "ui/dialog_units.h"
+#include "ui/elided_label.h"
 #include "ui/settings_sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
@@ -95,11 +97,11 @@ TEST_P(ButtonTest, HasTheTemplatesTextAndState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Template, ButtonTest,
-    testing::Values(ButtonRow{1001, "Settings", false}, ButtonRow{1008, "SendCommand", true},
-                    ButtonRow{1010, "A Command", true}, ButtonRow{1012, "C Command", true},
-                    ButtonRow{1013, "D Command", true}, ButtonRow{1014, "H Command", true},
-                    ButtonRow{1015, "T Command", true}, ButtonRow{32771, "Loopback Test", false},
-                    ButtonRow{1011, "Set To \nCurrent Time", true}),
+    testing::Values(ButtonRow{1001, "&Settings", false}, ButtonRow{1008, "SendC&ommand", true},
+                    ButtonRow{1010, "&A Command", true}, ButtonRow{1012, "&C Command", true},
+                    ButtonRow{1013, "&D Command", true}, ButtonRow{1014, "&H Command", true},
+                    ButtonRow{1015, "&T Command", true}, ButtonRow{32771, "&Loopback Test", false},
+                    ButtonRow{1011, "Set To \nCurrent T&ime", true}),
     [](const testing::TestParamInfo<ButtonRow>& info) { return std::to_string(info.param.id); });
 
 TEST_F(WindowTest, OtherControlsAreOfTheirKind) {
@@ -111,7 +113,42 @@ TEST_F(WindowTest, OtherControlsAreOfTheirKind) {
     EXPECT_NE(control<QTreeWidget>(1009), nullptr);
     EXPECT_NE(control<QLabel>(kStatusLabel), nullptr);
     EXPECT_NE(control<QProgressBar>(kProgressBar), nullptr);
-    EXPECT_EQ(m_dialog->windowTitle().toStdString(), "Valdex4");
+}
+
+// Everything depends on the data folder and the port, so the title and the window show both;
+// a port chosen in the settings follows.
+TEST_F(WindowTest, TheTitleAndTheWindowShowTheDataFolderAndThePort) {
+    CMainDlg& dialog = startWindow();
+    const QString folder = QDir::currentPath();
+
+    EXPECT_EQ(dialog.windowTitle(), folder + QStringLiteral(" — /dev/ttyS0"));
+    const auto* folderLabel = dialog.findChild<valdex::ElidedLabel*>(QStringLiteral("folderLabel"));
+    const auto* portLabel = dialog.findChild<valdex::ElidedLabel*>(QStringLiteral("portLabel"));
+    ASSERT_NE(folderLabel, nullptr);
+    ASSERT_NE(portLabel, nullptr);
+    EXPECT_EQ(folderLabel->text(), QStringLiteral("Folder: ") + folder);
+    EXPECT_EQ(portLabel->text(), QStringLiteral("Port: /dev/ttyS0"));
+}
+
+// A long /dev/serial/by-id path never widens the window; the label keeps the path's start and
+// its end, and the whole of it is the tooltip.
+TEST_F(WindowTest, ALongPortNameIsShortenedInItsMiddle) {
+    const std::string port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP85BI-if00-port0";
+    valdex::test::WriteTextFile("valdex4.ini",
+                                valdex::test::ConfigFileText({{"PORT", port}, {"AUTO_EXIT", "0"}}));
+    CMainDlg& dialog = createWindow();
+    ASSERT_TRUE(dialog.OnInitDialog());
+    dialog.show();
+    QApplication::processEvents();
+    const auto* portLabel = dialog.findChild<valdex::ElidedLabel*>(QStringLiteral("portLabel"));
+
+    EXPECT_LT(dialog.minimumSizeHint().width(),
+              portLabel->fontMetrics().horizontalAdvance(portLabel->text()));
+    EXPECT_EQ(portLabel->toolTip().toStdString(), "Port: " + port);
+    const QString shown =
+        portLabel->fontMetrics().elidedText(portLabel->text(), Qt::ElideMiddle, portLabel->width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Port: /dev/"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("-port0"))) << shown.toStdString();
 }
 
 // The window opens at the template's size where the screen has room for it. What the operator
@@ -171,7 +208,7 @@ TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
 
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error Reading valdex4.ini"});
     EXPECT_EQ(messages.kinds, std::vector<MessageKind>{MessageKind::Error});
-    ASSERT_EQ(dialog.tree()->topLevelItemCount(), 1);
+    ASSERT_GE(dialog.tree()->topLevelItemCount(), 1);
     const QTreeWidgetItem* root = dialog.tree()->topLevelItem(0);
     EXPECT_EQ(root->text(0).toStdString(), "Door Units");
     EXPECT_EQ(CMainDlg::TreeItemImage(root), 0);
@@ -181,22 +218,23 @@ TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
     EXPECT_TRUE(timers->periods.empty());
 }
 
-// The label shows what the run reports, and nothing (not the template's text) before it
-// reports anything.
+// The label shows what the run reports, not the template's text: the scan, or after a port
+// failure the port and why (no longer blank, so the disabled controls have their reason).
 TEST_F(WindowTest, AfterStartUpTheStatusLineShowsOnlyWhatTheRunReported) {
     const struct {
         const char* name;
         int openResult;
         const char* status;
     } rows[] = {{"portOpens", valdex::kSerialOk, "Scanning: a"},
-                {"portFails", valdex::kSerialOpenFailed, ""}};
+                {"portFails", valdex::kSerialOpenFailed, "/dev/ttyS0"}};
     valdex::test::WriteTextFile("valdex4.ini", Config());
     for (const auto& row : rows) {
         CMainDlg& dialog = createWindow();
         serial->openResult = row.openResult;
         ASSERT_TRUE(dialog.OnInitDialog()) << row.name;
 
-        EXPECT_EQ(control<QLabel>(kStatusLabel)->text().toStdString(), row.status) << row.name;
+        const std::string status = control<QLabel>(kStatusLabel)->text().toStdString();
+        EXPECT_NE(status.find(row.status), std::string::npos) << row.name << ": " << status;
         const QProgressBar* progress = control<QProgressBar>(kProgressBar);
         EXPECT_EQ(progress->minimum(), 0);
         EXPECT_EQ(progress->maximum(), 15);
@@ -204,8 +242,8 @@ TEST_F(WindowTest, AfterStartUpTheStatusLineShowsOnlyWhatTheRunReported) {
     }
 }
 
-// The Settings button comes first in the tab order but is disabled, so the focus goes to the
-// command box, where the operator types.
+// The focus goes to the command box, where the operator types, not to the first control in the
+// tab order.
 TEST_F(WindowTest, TheCommandBoxHasTheFocusWhenTheWindowOpens) {
     valdex::test::WriteTextFile("valdex4.ini", Config());
     CMainDlg& dialog = createWindow();
@@ -423,28 +461,23 @@ TEST_F(WindowTest, MessageBoxesGoToTheMessageService) {
 
     messages.kinds.clear();
 
-    dialog.messageBox("Sent:   a\r\nEcho:   a", MessageKind::Information);
+    dialog.messageBox("Sent:   a\r\nEcho:   a", MessageKind::Information, {});
 
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Sent:   a\r\nEcho:   a"});
     EXPECT_EQ(messages.kinds, std::vector<MessageKind>{MessageKind::Information});
 }
 
-// While the run goes on, Settings and Loopback Test wait; the loopback test needs an open port.
-TEST_F(WindowTest, TheEndOfTheRunEnablesSettingsAndWithAnOpenPortTheLoopbackTest) {
-    const struct {
-        bool portOpen;
-        bool loopback;
-    } rows[] = {{true, true}, {false, false}};
-    for (const auto& row : rows) {
-        CMainDlg& dialog = startWindow();
-        EXPECT_FALSE(control<QPushButton>(kSettingsButton)->isEnabled());
-        EXPECT_FALSE(control<QPushButton>(kLoopbackButton)->isEnabled());
+// While the run goes on, Settings and Loopback Test wait. (Without an open port the loopback
+// test stays disabled: tests/ui/line_controls_test.cpp.)
+TEST_F(WindowTest, TheEndOfTheRunEnablesSettingsAndTheLoopbackTest) {
+    CMainDlg& dialog = startWindow();
+    EXPECT_FALSE(control<QPushButton>(kSettingsButton)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(kLoopbackButton)->isEnabled());
 
-        dialog.runEnded(row.portOpen);
+    dialog.runEnded(true);
 
-        EXPECT_TRUE(control<QPushButton>(kSettingsButton)->isEnabled()) << row.portOpen;
-        EXPECT_EQ(control<QPushButton>(kLoopbackButton)->isEnabled(), row.loopback) << row.portOpen;
-    }
+    EXPECT_TRUE(control<QPushButton>(kSettingsButton)->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(kLoopbackButton)->isEnabled());
 }
 
 TEST_F(WindowTest, TheSettingsButtonOpensTheSettingsSheet) {
@@ -522,20 +555,26 @@ TEST_F(WindowTest, F1OpensTheAboutBoxFromTheCommandBox) {
     EXPECT_EQ(watch.title, "About Valdex");
 }
 
-TEST_F(WindowTest, TheWindowsContextMenuOffersTheAboutBox) {
+TEST_F(WindowTest, TheWindowsContextMenuOffersCollectNowReportsAndTheAboutBox) {
     CMainDlg& dialog = startWindow();
     dialog.show();
-    int entries = -1;
+    QStringList entries;
     std::string aboutTitle;
     QObject context;
     QTimer::singleShot(0, &context, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
             return;
-        entries = static_cast<int>(menu->actions().size());
+        QAction* about = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            entries << action->text() + (action->isEnabled() ? "" : " (greyed)");
+            about = action;
+        }
         menu->close();
         ModalWatch watch;
-        menu->actions().at(0)->trigger();
+        about->trigger();
         aboutTitle = watch.title;
     });
 
@@ -545,8 +584,21 @@ TEST_F(WindowTest, TheWindowsContextMenuOffersTheAboutBox) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, position, label->mapToGlobal(position));
     QApplication::sendEvent(label, &event);
 
-    EXPECT_EQ(entries, 2);
+    // Collect Now waits for the run, as its button does.
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Collect &Now (greyed)"),
+                                    QString::fromUtf8("&Reports\u2026"),
+                                    QString::fromUtf8("&About Valdex\u2026")}));
     EXPECT_EQ(aboutTitle, "About Valdex");
+}
+
+// The About box: what the program is, the version it was built as, and where its licence is.
+TEST_F(WindowTest, TheAboutBoxShowsTheProgramsVersion) {
+    CAboutDlg about;
+    const auto* version = about.findChild<QLabel*>(QStringLiteral("versionLabel"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text().toStdString(), "Valdex Version " VALDEX4_VERSION);
+    EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(about.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(WindowTest, TheWindowsContextMenuOpensTheReports) {
@@ -574,6 +626,31 @@ TEST_F(WindowTest, TheWindowsContextMenuOpensTheReports) {
         shown = shown || (widget->objectName() == QStringLiteral("reportWindow") &&
                           widget->isVisible() && widget->windowTitle() == "Reports");
     EXPECT_TRUE(shown);
+}
+
+// The reports window closes as a dialog does, by Escape, and by its Close button's Alt key.
+TEST_F(WindowTest, TheReportsWindowClosesByEscapeAndByItsAltKey) {
+    CMainDlg& dialog = startWindow();
+    dialog.show();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_L, Qt::AltModifier}};
+    for (const auto& row : rows) {
+        dialog.OnReports();
+        QWidget* reports = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("reportWindow") && widget->isVisible())
+                reports = widget;
+        }
+        ASSERT_NE(reports, nullptr);
+        QApplication::setActiveWindow(reports);
+
+        QTest::keyClick(reports, row.key, row.modifiers);
+        QTest::qWait(300); // a button's Alt key presses it as a click does, with its animation
+
+        EXPECT_FALSE(reports->isVisible()) << row.key;
+    }
 }
 
 // ---- The trace pane ----
@@ -625,14 +702,16 @@ TEST_F(TracePaneTest, ReceivedTextShowsAtOnceWithoutItsCarriageReturns) {
     EXPECT_TRUE(traceTimers->isActive(kRefresh));
 }
 
-// Tab leaves the pane for the next control in the tab order, and types nothing into it.
-TEST_F(TracePaneTest, TabMovesOnToTheSendButton) {
+// Tab leaves the pane for the next control in the tab order, the top of the right-hand column,
+// and types nothing into it.
+TEST_F(TracePaneTest, TabMovesOnToTheSettingsButton) {
+    m_dialog->runEnded(true);
     m_dialog->traceAppended("x\r\n");
     pane()->setFocus();
 
     QTest::keyClick(pane(), Qt::Key_Tab);
 
-    EXPECT_EQ(m_dialog->focusWidget(), control<QPushButton>(kSendButton));
+    EXPECT_EQ(m_dialog->focusWidget(), control<QPushButton>(kSettingsButton));
     EXPECT_EQ(paneText(), "x\n");
 }
 

@@ -100,6 +100,32 @@ TEST_F(ArchiveStepsTest, UnitGivenUpBeforeItsDumpIsRecordedAsNoAnswerWithoutADum
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 0);
 }
 
+// A known unit that did not answer its calls is recorded too, so the units' health counts the
+// night it missed; it has no dump.
+TEST_F(ArchiveStepsTest, KnownUnitsThatWereNotFoundAreRecordedAsNotFound) {
+    clock.time = LocalTime(2006, 3, 1, 12, 0);
+    ASSERT_NO_FATAL_FAILURE(startWith({{"UNITS_FOUND", "abd"}, {"BOX_VER", "1"}}));
+    collectUnit('a', DumpText({{10, 5}}));
+    for (int calls = 0; calls < 100 && collector->pollRun().running(); ++calls)
+        timers.fire(PollRun::kResponseTimer);
+    exitRun();
+
+    EXPECT_EQ(unitColumn("outcome", 'b').toString(), "not found");
+    EXPECT_EQ(unitColumn("outcome", 'd').toString(), "not found");
+    EXPECT_FALSE(unitColumn("outcome", 'c').isValid()) << "c was not known";
+    PlainDb db(kArchiveFile);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps WHERE unit <> 'a'").toInt(), 0);
+}
+
+// Letters the run never reached, as the program closed first, are not missing.
+TEST_F(ArchiveStepsTest, ARunClosedBeforeItsEndRecordsNoUnitAsNotFound) {
+    ASSERT_NO_FATAL_FAILURE(startWith({{"UNITS_FOUND", "ab"}, {"BOX_VER", "1"}}));
+    exitRun();
+
+    EXPECT_FALSE(unitColumn("outcome", 'a').isValid());
+    EXPECT_FALSE(unitColumn("outcome", 'b').isValid());
+}
+
 // A complete dump of unit a, two hours after its last dump, and what the archive makes of it.
 enum class ArchiveFault {
     None,

@@ -41,7 +41,7 @@ using ConfigFileTest = CollectorTest;
 
 TEST_F(ConfigFileTest, ReadTakesTheSettings) {
     WriteTextFile("valdex4.ini", kShippedFile);
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     const ConfigValues& settings = collector->settings();
     EXPECT_EQ(settings.portName, "COM1");
     EXPECT_EQ(settings.baud, 9600);
@@ -76,19 +76,19 @@ TEST_F(ConfigFileTest, EachUnitsDumpIsCountedFromItsOwnLastDump) {
 }
 
 TEST_F(ConfigFileTest, ReadFailsWithoutTheFile) {
-    EXPECT_FALSE(makeCollector().ReadConfigFile());
+    EXPECT_FALSE(makeCollector().ReadConfigFile().ok);
 }
 
 TEST_F(ConfigFileTest, ReadFailsWhenARequiredKeyHasNoValue) {
     WriteTextFile("valdex4.ini", ConfigFileText({{"BOX_VER", ""}}));
-    EXPECT_FALSE(makeCollector().ReadConfigFile());
+    EXPECT_FALSE(makeCollector().ReadConfigFile().ok);
 }
 
 TEST_F(ConfigFileTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWithTwoDigits) {
     std::string file = Replaced(kShippedFile, "08:00", "8:5");
     file.insert(0, "; shop 12, back door\n");
     WriteTextFile("valdex4.ini", file);
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
 
     collector->SaveSettingsToConfig();
 
@@ -98,7 +98,8 @@ TEST_F(ConfigFileTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWithT
 
 TEST_F(ConfigFileTest, SettingsWriterReportsAMissingFileAndCreatesNone) {
     makeCollector().SaveSettingsToConfig();
-    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini"});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini "
+                                                      "[valdex4.ini: No such file or directory]"});
     EXPECT_FALSE(FileExists("valdex4.ini"));
 }
 
@@ -111,10 +112,13 @@ TEST_F(ConfigFileTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     events.events.clear();
 
-    collector->applySettings(chosen);
+    EXPECT_TRUE(collector->applySettings(chosen)) << "the port took them";
     ::close(holder);
 
-    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini"});
+    EXPECT_EQ(
+        events.events,
+        std::vector<std::string>{
+            "box error Couldn't find valdex4.ini [valdex4.ini: is locked by another program]"});
     EXPECT_EQ(ReadTextFile("valdex4.ini"), kShippedFile);
 }
 

@@ -18,7 +18,7 @@ using ActivityLogTest = CollectorTest;
 
 TEST_F(ActivityLogTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
     WriteTextFile("valdex4.ini", ConfigFile("0", {{"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     collector->LogText("a\r\n");
     exitRun();
     EXPECT_FALSE(FileExists("log.all"));
@@ -28,11 +28,11 @@ TEST_F(ActivityLogTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
 TEST_F(ActivityLogTest, EachStartAppendsItsBanner) {
     WriteTextFile("valdex4.ini", ConfigFile("1"));
     clock.time = LocalTime(2005, 1, 1, 0, 3);
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     collector->LogText("first run\r\n");
     exitRun();
     clock.time = LocalTime(2005, 2, 1, 10, 20);
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:00:03====================\r\n"
@@ -44,7 +44,7 @@ TEST_F(ActivityLogTest, LastDumpNoticesFollowTheBannerInLetterOrder) {
     WriteTextFile("valdex4.ini", ConfigFile("1", {{"LAST_DUMP_TIME_D", "2004:06:01:08"},
                                                   {"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
     clock.time = LocalTime(2005, 1, 1, 0, 3);
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:00:03====================\r\n"

@@ -34,9 +34,9 @@ TEST_F(SettingsTest, SamePortTakesTheNewLineAndTheSettingsKeysAreSaved) {
     chosen.autoExit = true;
     chosen.autoExitMin = 45;
 
-    collector->applySettings(chosen);
+    EXPECT_TRUE(collector->applySettings(chosen));
 
-    EXPECT_TRUE(events.events.empty());
+    EXPECT_TRUE(events.events.empty()) << "the run goes on";
     EXPECT_EQ(serial.openCalls, std::vector<std::string>{"COM1"});
     EXPECT_EQ(serial.lastLine, (std::vector<int>{19200, 7, 2, 2}));
     EXPECT_EQ(serial.lastHandshaking, 1);
@@ -64,9 +64,9 @@ TEST_F(SettingsTest, ChangedPortIsReopenedSetUpAndSaved) {
     chosen.portName = "COM2";
     chosen.baud = 4800;
 
-    collector->applySettings(chosen);
+    EXPECT_TRUE(collector->applySettings(chosen));
 
-    EXPECT_TRUE(events.events.empty());
+    EXPECT_TRUE(events.events.empty()) << "the run goes on";
     EXPECT_EQ(serial.openCalls, (std::vector<std::string>{"COM1", "COM2"}));
     EXPECT_TRUE(serial.opened);
     EXPECT_EQ(serial.openedName, "COM2");
@@ -84,7 +84,7 @@ struct RefusedCase {
     int openResult;
     int setLineResult;
     int setHandshakingResult;
-    std::string box;                    // kind and text
+    std::vector<std::string> events;    // the status line and the box, with its reason
     std::vector<std::string> openCalls; // including the start's
 };
 
@@ -102,10 +102,11 @@ TEST_P(RefusedSettingsTest, ShowTheirMessageAndAreNotSaved) {
     serial.openResult = row.openResult;
     serial.setLineResult = row.setLineResult;
     serial.setHandshakingResult = row.setHandshakingResult;
+    serial.openError = "the system's reason";
 
-    collector->applySettings(chosen);
+    EXPECT_FALSE(collector->applySettings(chosen));
 
-    EXPECT_EQ(events.events, std::vector<std::string>{"box " + row.box});
+    EXPECT_EQ(events.events, row.events);
     EXPECT_EQ(serial.openCalls, row.openCalls);
     EXPECT_EQ(collector->settings().portName, "COM1");
     EXPECT_EQ(ReadTextFile("valdex4.ini"), ConfigFileText(kRunKeys));
@@ -126,7 +127,8 @@ void EndAtStart(ConfigValues& chosen) {
     chosen.storeHourEnd = chosen.storeHourStart;
 }
 
-const char kStoreHoursBox[] = "warning Store Hour end time should be later than start time";
+const std::vector<std::string> kStoreHoursBox = {
+    "box warning Store Hour end time should be later than start time"};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RefusedSettingsTest,
@@ -138,21 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                     kSerialOpenFailed,
                     0,
                     0,
-                    "error Failed to open comm port:COM2",
+                    {"status Port COM2 failed: the system's reason",
+                     "box error Failed to open comm port:COM2 [the system's reason]"},
                     {"COM1", "COM2", "COM1"}},
         RefusedCase{"LineRefused",
                     [](ConfigValues& chosen) { chosen.baud = 19200; },
                     0,
                     kSerialBadSetting,
                     0,
-                    "error Failed to setup comm port",
+                    {"status Port COM1 failed: the system's reason",
+                     "box error Failed to setup comm port [the system's reason]"},
                     {"COM1"}},
         RefusedCase{"HandshakingRefused",
                     [](ConfigValues& chosen) { chosen.handshaking = 2; },
                     0,
                     0,
                     kSerialRefused,
-                    "error Failed to setup comm port",
+                    {"status Port COM1 failed: the system's reason",
+                     "box error Failed to setup comm port [the system's reason]"},
                     {"COM1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -31,6 +31,7 @@ TEST_F(StartTest, OpensTheConfiguredLineAndCallsUnitA) {
 struct UnreadableCase {
     const char* name;
     bool fileExists;
+    const char* reason; // beside the message
 };
 
 void PrintTo(const UnreadableCase& row, std::ostream* out) {
@@ -44,15 +45,19 @@ TEST_P(UnreadableConfigTest, StartFailsWithAMessageAndLeavesThePortAlone) {
     if (GetParam().fileExists)
         WriteTextFile("valdex4.ini", ConfigFileText({{"AUTO_EXIT_INT", ""}}));
     EXPECT_FALSE(makeCollector().start());
-    EXPECT_EQ(events.events, std::vector<std::string>{"box error Error Reading valdex4.ini"});
+    EXPECT_EQ(events.events, std::vector<std::string>{"box error Error Reading valdex4.ini [" +
+                                                      std::string(GetParam().reason) + "]"});
     EXPECT_TRUE(serial.openCalls.empty());
     EXPECT_TRUE(timers.periods.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, UnreadableConfigTest,
-                         ::testing::Values(UnreadableCase{"NoFile", false},
-                                           UnreadableCase{"KeyWithoutValue", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnreadableConfigTest,
+    ::testing::Values(UnreadableCase{"NoFile", false, "valdex4.ini: No such file or directory"},
+                      UnreadableCase{"KeyWithoutValue", true,
+                                     "valdex4.ini: AUTO_EXIT_INT is missing or "
+                                     "has no value"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PortFailureCase {
     const char* name;
@@ -77,6 +82,7 @@ TEST_P(PortFailureTest, IsReportedInItsOrderAndWrittenToTheErrorFile) {
     serial.openResult = row.openResult;
     serial.setLineResult = row.setLineResult;
     serial.setHandshakingResult = row.setHandshakingResult;
+    serial.openError = "the system's reason";
     WriteTextFile("valdex4.ini", ConfigFileText({{"PORT", "COM4"}}));
 
     EXPECT_TRUE(makeCollector(row.arg2).start());
@@ -89,9 +95,11 @@ TEST_P(PortFailureTest, IsReportedInItsOrderAndWrittenToTheErrorFile) {
     EXPECT_EQ(ReadTextFile("error.txt"), "Failed to Open Port: COM4");
 }
 
-const std::vector<std::string> kManualFailure = {"box error Failed to Open Port: COM4",
-                                                 "ended port-failed"};
-const std::vector<std::string> kAutomaticFailure = {"quit", "box error Failed to Open Port: COM4",
+// The status line names the port and the reason, so the window does not look idle for nothing.
+const char kFailedStatus[] = "status Port COM4 failed: the system's reason";
+const char kFailedBox[] = "box error Failed to Open Port: COM4 [the system's reason]";
+const std::vector<std::string> kManualFailure = {kFailedStatus, kFailedBox, "ended port-failed"};
+const std::vector<std::string> kAutomaticFailure = {kFailedStatus, "quit", kFailedBox,
                                                     "ended port-failed"};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -245,7 +245,7 @@ TEST_F(UnitFileTest, CorrectedDumpFileIsTheHeadFollowedByTheHourLinesAndShownInT
 
 TEST_F(UnitFileTest, RawTextIsWrittenByteForByteAndFramedInTraceAndLog) {
     WriteTextFile("valdex4.ini", ConfigFileText({{"LOG_ALL", "1"}}));
-    ASSERT_TRUE(makeCollector().ReadConfigFile());
+    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
     const std::string raw = "D\r\n" + DumpText({{10, 5}, {11, 255}}) + "\r\n>";
 
     EXPECT_TRUE(collector->SaveUnitData('a', raw));

@@ -96,9 +96,12 @@ class CollectedFolder {
         launch.fakeTime = start;
         ProcessResult result = RunProcess(launch, kRunLimit);
         EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+        EXPECT_EQ(result.exitCode, expectedStatus) << result.stderrText;
         return result;
     }
+
+    // The exit status the next collections end with: 1 when a unit is not collected.
+    int expectedStatus = 0;
 
     void pointIniAt(const std::string& port) {
         std::string ini = file("valdex4.ini");

@@ -53,6 +53,7 @@ TEST_F(ArchiveE2eTest, RawRunKeepsTheDumpAsTheUnitFileHoldsIt) {
 // the next run brings all its hours.
 TEST_F(ArchiveE2eTest, UnitNotSavedIsNotArchivedAndItsHoursComeWithTheNextRun) {
     ASSERT_EQ(::mkdir(folder.File("a.txt").c_str(), 0755), 0);
+    expectedStatus = 1;
     collect("2006-04-11 12:30:00", "unit a hours=3\n",
             {{"UNITS_FOUND", "a"}, {"LAST_DUMP_TIME_A", "2006:04:11:09"}});
     EXPECT_EQ(file("error.txt"), "a: DATA NOT SAVED\r\n");
@@ -61,6 +62,7 @@ TEST_F(ArchiveE2eTest, UnitNotSavedIsNotArchivedAndItsHoursComeWithTheNextRun) {
         .scalar("SELECT 1"); // the archive is a database all the same
 
     ASSERT_EQ(::rmdir(folder.File("a.txt").c_str()), 0);
+    expectedStatus = 0;
     collect("2006-04-11 14:30:00", "unit a hours=5\n", {});
     EXPECT_EQ(file("error.txt"), "0");
     const HourCounts hours = CsvHours(exportCsv().stdoutText);
@@ -134,6 +136,7 @@ TEST_P(BrokenArchiveE2eTest, UnitIsNotSavedAndTheReasonIsGiven) {
     }
     const std::string before = file("counts.sqlite");
 
+    expectedStatus = 1;
     const ProcessResult result = collect("2006-04-11 12:30:00", "unit a hours=3\n", {});
     if (GetParam().readOnly && ::geteuid() == 0)
         ::umount(archive.c_str());

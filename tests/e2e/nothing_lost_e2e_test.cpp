@@ -75,7 +75,9 @@ TEST_P(UnitFileNotWritableTest, KeepsTheHoursForTheNextRun) {
     GetParam().prepare(folder.File("a.txt"), elsewhere.path());
     const ProcessResult result = run(folder.path());
 
-    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    EXPECT_EQ(result.exitCode, 1) << result.stderrText;
+    EXPECT_TRUE(Contains(result.stderrText, "valdex4: unit a: DATA NOT SAVED"))
+        << result.stderrText;
     EXPECT_EQ(file("error.txt"), "a: DATA NOT SAVED\r\n");
     EXPECT_TRUE(Contains(file("valdex4.ini"), std::string("LAST_DUMP_TIME_A=") + kLastDump))
         << file("valdex4.ini");

@@ -21,11 +21,12 @@ class PollRunE2eTest : public ::testing::Test {
         ASSERT_TRUE(WriteValdex4Ini(folder.path(), sim.slavePath(), ini));
     }
 
-    ProcessResult runValdex4(std::vector<std::string> args = {"x", "1"}) {
+    // status: 1 when a unit is not collected.
+    ProcessResult runValdex4(std::vector<std::string> args = {"x", "1"}, int status = 0) {
         ProcessResult result = RunProcess(Valdex4Spec(folder.path(), std::move(args)), kRunLimit);
         EXPECT_FALSE(result.timedOut) << "valdex4 did not quit after its run";
         EXPECT_TRUE(result.exited);
-        EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+        EXPECT_EQ(result.exitCode, status) << result.stderrText;
         return result;
     }
 
@@ -92,7 +93,7 @@ TEST_F(PollRunE2eTest, SecondWordTwoStoresTheDumpAsReceived) {
 
 TEST_F(PollRunE2eTest, KnownSilentLettersAreCalledFourTimesOthersOnce) {
     startUnits("unit c silent\n", {{"UNITS_FOUND", "cp"}});
-    runValdex4();
+    runValdex4({"x", "1"}, 1);
     ASSERT_TRUE(sim.Stop());
 
     std::map<char, int> calls = sim.Calls();
@@ -107,7 +108,7 @@ TEST_F(PollRunE2eTest, KnownSilentLettersAreCalledFourTimesOthersOnce) {
 TEST_F(PollRunE2eTest, EchoSplitByAPauseIsNotRecognisedAndNoiseBeforeAnEchoIsHarmless) {
     startUnits("unit a split-echo hours=2\nunit b noise hours=2\nunit c hours=2\n",
                {{"UNITS_FOUND", "abc"}});
-    runValdex4();
+    runValdex4({"x", "1"}, 1);
     ASSERT_TRUE(sim.Stop());
 
     EXPECT_EQ(sim.Calls()['a'], 4);
@@ -143,6 +144,8 @@ TEST_P(UnitFallsSilentTest, IsSkippedAndTheUnitsAfterItAreCollected) {
     EXPECT_FALSE(result.timedOut);
     ASSERT_TRUE(sim.Stop());
 
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Contains(result.stderrText, "valdex4: unit a: NO ANSWER\n")) << result.stderrText;
     EXPECT_EQ(sim.Calls()['c'], 1);
     EXPECT_EQ(file("error.txt"), "a: NO ANSWER\r\n");
     EXPECT_TRUE(Contains(file("log.all"), "!!!! a: NO ANSWER !!!!\r\n"));
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnitFallsSilentTest,
 struct SummaryCase {
     const char* units; // letters the simulator plays
     const char* errorFile;
+    int status; // 1 when a known unit was not found, or none at all
 };
 
 class UnitsSummaryE2eTest : public PollRunE2eTest,
@@ -190,26 +194,29 @@ TEST_P(UnitsSummaryE2eTest, ReportsTheDifferenceToThePreviousRun) {
     const std::string expected = GetParam().errorFile;
     EXPECT_EQ(file("error.txt"), expected) << "exit code " << run.exitCode << ", signal "
                                            << run.signal << ", stderr: " << run.stderrText;
+    EXPECT_EQ(run.exitCode, GetParam().status) << run.stderrText;
     if (expected != "0") {
         EXPECT_TRUE(Contains(file("log.all"), "//// " + expected));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnitsSummaryE2eTest,
-                         ::testing::Values(SummaryCase{"ab", "Some Units Couldn't Be Found\r\n"},
-                                           SummaryCase{"abd", "Units ID Changed\r\n"},
-                                           SummaryCase{"abcd", "New Units Found\r\n"},
-                                           SummaryCase{"", "No Units Found\r\n"},
-                                           SummaryCase{"abc", "0"}));
+                         ::testing::Values(SummaryCase{"ab", "Some Units Couldn't Be Found\r\n", 1},
+                                           SummaryCase{"abd", "Units ID Changed\r\n", 1},
+                                           SummaryCase{"abcd", "New Units Found\r\n", 0},
+                                           SummaryCase{"", "No Units Found\r\n", 1},
+                                           SummaryCase{"abc", "0", 0}));
 
 TEST_F(PollRunE2eTest, VanishedDeviceMidDumpEndsTheRunWithoutSpinning) {
     startUnits("unit a hours=40 hang-up\n", {{"UNITS_FOUND", "a"}});
-    const ProcessResult result = runValdex4();
+    const ProcessResult result = runValdex4({"x", "1"}, 1);
 
     EXPECT_LT(result.cpuSeconds, 5.0) << "valdex4 must not spin on a vanished device";
     EXPECT_TRUE(Contains(file("error.txt"), "Serial port lost: " + sim.slavePath() + "\r\n"))
         << file("error.txt");
     EXPECT_LT(result.stderrText.size(), 4096U) << "no flood of errors";
+    EXPECT_TRUE(Contains(result.stderrText, "valdex4: Serial port lost: " + sim.slavePath() + "\n"))
+        << result.stderrText;
 }
 
 TEST_F(PollRunE2eTest, DayOneHundredAndOneIsCollectedLikeAnyOther) {

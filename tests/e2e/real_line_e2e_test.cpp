@@ -111,7 +111,8 @@ TEST_P(FloodedLineTest, RunEndsAndStaysSmall) {
     sim.Stop();
 
     EXPECT_FALSE(result.timedOut) << "the run must end by its deadlines";
-    EXPECT_EQ(result.exitCode, 0) << result.stderrText;
+    // The flooded unit is not collected, which the exit status says.
+    EXPECT_EQ(result.exitCode, 1) << result.stderrText;
     EXPECT_LT(result.cpuSeconds, 20.0);
     EXPECT_LT(result.peakResidentKiB, 300 * 1024L);
     // Units without a last collection add a gap report after this.

@@ -80,6 +80,53 @@ TEST_F(QtSerialPortOnAPseudoTerminal, UnknownHandshakingIsRefused) {
     EXPECT_NE(m_port.setHandshaking(-1), valdex::kSerialOk);
 }
 
+// A set-up the port refuses says why, so that "Failed to setup comm port" has a reason beside it.
+struct SetupRow {
+    const char* name;
+    int (*setUp)(valdex::QtSerialPort& port);
+    int result;
+    const char* reason;
+};
+
+class RefusedSetupTest : public QtSerialPortOnAPseudoTerminal,
+                         public ::testing::WithParamInterface<SetupRow> {};
+
+TEST_P(RefusedSetupTest, SaysWhyAndAGoodSetupClearsTheReason) {
+    EXPECT_EQ(GetParam().setUp(m_port), GetParam().result);
+    EXPECT_EQ(m_port.lastError(), GetParam().reason);
+
+    ASSERT_EQ(m_port.setLine(9600, 8, 0, 0), valdex::kSerialOk);
+    EXPECT_EQ(m_port.lastError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RefusedSetupTest,
+    ::testing::Values(
+        SetupRow{"OneAndAHalfStopBits", [](auto& port) { return port.setLine(9600, 8, 0, 1); },
+                 valdex::kSerialBadSetting,
+                 "one and a half stop bits cannot be set on Linux; choose one or two"},
+        SetupRow{"NineDataBits", [](auto& port) { return port.setLine(9600, 9, 0, 0); },
+                 valdex::kSerialBadSetting, "a character has 5 to 8 data bits, not 9"},
+        SetupRow{"UnknownParity", [](auto& port) { return port.setLine(9600, 8, 7, 0); },
+                 valdex::kSerialBadSetting, "the parity code must be 0 to 4, not 7"},
+        SetupRow{"NoSpeed", [](auto& port) { return port.setLine(0, 8, 0, 0); },
+                 valdex::kSerialBadSetting, "the line speed must be above 0 bits a second, not 0"},
+        SetupRow{"UnknownHandshaking", [](auto& port) { return port.setHandshaking(3); },
+                 valdex::kSerialBadSetting, "the handshaking code must be 0, 1 or 2, not 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The design's operator who picks the same port again after it failed at start gets "Failed to
+// setup comm port"; the reason says the port is not open.
+TEST(QtSerialPortReasons, SetupOfAPortThatFailedToOpenSaysItIsNotOpen) {
+    valdex::QtSerialPort port;
+    ASSERT_EQ(port.open("/nonexistent/ttyUSB0"), valdex::kSerialOpenFailed);
+
+    EXPECT_EQ(port.setLine(9600, 8, 0, 0), valdex::kSerialNotOpen);
+    EXPECT_EQ(port.lastError(), "/nonexistent/ttyUSB0 is not open");
+    EXPECT_EQ(port.setHandshaking(0), valdex::kSerialNotOpen);
+    EXPECT_EQ(port.lastError(), "/nonexistent/ttyUSB0 is not open");
+}
+
 // The id of a process that has ended and been reaped.
 pid_t EndedProcessId() {
     const pid_t child = ::fork();

@@ -144,13 +144,16 @@ class PollRunTest : public ::testing::Test {
         events.events.clear();
     }
 
-    // A run that has ended, for the commands the operator gives afterwards. Its events and
-    // writes are dropped.
+    // A run that has ended, for the commands the operator gives afterwards. Its events, writes
+    // and books are dropped.
     void startAndEnd(const std::string& unitsKnown) {
         start(unitsKnown);
         run->EndPollRun();
         events.events.clear();
         serial.written.clear();
+        recorder.errorText.clear();
+        recorder.log.clear();
+        recorder.told.clear();
     }
 
     // A timer fires only while it runs.
@@ -304,9 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Known, CalledLettersTest,
                                            LettersCase{"bp", "abbbbcdefghijklmnop"},
                                            LettersCase{"ad", "aaaabcddddefghijklmnop"}));
 
-// A run that finds nothing tells the books, but puts no message beside the units.
 TEST_F(PollRunTest, ScanShowsEachNewLetterAndEndsReady) {
-    start("abc");
+    start("");
     timeOutRemainingLetters();
 
     std::vector<std::string> expected;
@@ -315,10 +317,9 @@ TEST_F(PollRunTest, ScanShowsEachNewLetterAndEndsReady) {
         expected.push_back("progress " + std::to_string(letter - 'a'));
     }
     expected.push_back("status Ready");
+    expected.push_back("run error No Units Found\r\n");
     expected.push_back("ended");
     EXPECT_EQ(events.events, expected);
-    EXPECT_EQ(recorder.errorText, "No Units Found\r\n");
-    EXPECT_EQ(recorder.log, "//// No Units Found\r\n");
 }
 
 struct EchoCase {
@@ -415,7 +416,7 @@ TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
 struct ConversationCase {
     const char* name;
     const char* arg2 = "";
-    bool dumpKept = true; // what the recorder answers
+    DumpKept kept = {true, {}}; // what the recorder answers
     Script script = {};
     std::string written = {};
     PollState state = PollState::Idle;
@@ -425,6 +426,7 @@ struct ConversationCase {
     std::string errorText = {};
     std::string logAfterText = {}; // logged after the received text
     std::map<int, int> periods = {};
+    std::vector<std::string> told = {}; // the lines for standard error
 };
 
 void PrintTo(const ConversationCase& row, std::ostream* out) {
@@ -436,7 +438,7 @@ class ConversationTest : public PollRunTest,
 
 TEST_P(ConversationTest, FollowsTheUnitsAnswers) {
     const ConversationCase& row = GetParam();
-    recorder.keepResult = row.dumpKept;
+    recorder.keepResult = row.kept;
     start("a", row.arg2);
     play(row.script);
 
@@ -449,6 +451,7 @@ TEST_P(ConversationTest, FollowsTheUnitsAnswers) {
     EXPECT_EQ(recorder.log, events.trace + row.logAfterText);
     EXPECT_EQ(timers.periods, row.periods);
     EXPECT_EQ(run->records().unitsFound, "a");
+    EXPECT_EQ(recorder.told, row.told);
 }
 
 const char* const kInSync = "unit a info Time Synchronized(error=0 min)";
@@ -557,7 +560,7 @@ std::vector<ConversationCase> ConversationCases() {
          .periods = WaitingForEcho()},
         // Counts that did not reach their file stay on the unit for the next run.
         {.name = "UnsavedDumpIsReportedAndTheRunGoesOn",
-         .dumpKept = false,
+         .kept = {false, "its dump could not be read"},
          .script = Collected('a'),
          .written = "aT2005:000:00:03Db",
          .state = PollState::Scan,
@@ -567,7 +570,21 @@ std::vector<ConversationCase> ConversationCases() {
          .unitDumped = false,
          .errorText = "a: DATA NOT SAVED\r\n",
          .logAfterText = "!!!! a: DATA NOT SAVED !!!!\r\n",
-         .periods = WaitingForEcho()},
+         .periods = WaitingForEcho(),
+         .told = {"failed unit a: DATA NOT SAVED: its dump could not be read"}},
+        {.name = "UnsavedDumpWhoseReasonWasToldAlready",
+         .kept = {false, {}},
+         .script = Collected('a'),
+         .written = "aT2005:000:00:03Db",
+         .state = PollState::Scan,
+         .story = {"found a", kInSync, "unit a error! DATA NOT SAVED", "status Scanning: b",
+                   "progress 1"},
+         .dumps = {"a:" + DumpText('a')},
+         .unitDumped = false,
+         .errorText = "a: DATA NOT SAVED\r\n",
+         .logAfterText = "!!!! a: DATA NOT SAVED !!!!\r\n",
+         .periods = WaitingForEcho(),
+         .told = {"failed unit a: DATA NOT SAVED"}},
     };
 }
 
@@ -653,6 +670,7 @@ TEST_P(UnitGivenUpTest, IsReportedAndTheNextLetterIsCalled) {
     EXPECT_TRUE(run->records().unitDone[Slot('a')]);
     EXPECT_FALSE(run->records().unitDumped[Slot('a')]);
     EXPECT_TRUE(recorder.dumps.empty());
+    EXPECT_EQ(recorder.told, std::vector<std::string>{"failed unit a: NO ANSWER"});
 }
 
 std::vector<GiveUpCase> GiveUpCases() {
@@ -704,9 +722,12 @@ TEST_F(PollRunTest, RecordsFollowEachUnitOfTheRun) {
 struct SummaryCase {
     const char* name;
     const char* unitsKnown;
-    Script units; // the units that answer
-    std::optional<std::string> runMessage;
-    std::string errorText;
+    Script units;                         // the units that answer
+    std::vector<std::string> runMessages; // the summary item, then the letters behind it
+    std::string errorText;                // only the design's summary line
+    std::string logged;                   // the "//// " lines at the end of the log
+    std::vector<std::string> told;        // the lines for standard error
+    std::string unitsMissing;
 };
 
 void PrintTo(const SummaryCase& row, std::ostream* out) {
@@ -715,41 +736,85 @@ void PrintTo(const SummaryCase& row, std::ostream* out) {
 
 class RunSummaryTest : public PollRunTest, public ::testing::WithParamInterface<SummaryCase> {};
 
-// The units found are compared with those of the previous run; a difference goes to the books
-// and, unless nothing was found at all, beside the units.
-TEST_P(RunSummaryTest, ComparesTheUnitsWithThePreviousRun) {
+// The units found are compared with those of the previous run. A difference goes beside the
+// units with the letters behind it; the error file gets the design's line alone. A run in which
+// no unit answered never looks like one with nothing to report, even when none was known.
+TEST_P(RunSummaryTest, ComparesTheUnitsWithThePreviousRunAndNamesTheLetters) {
     const SummaryCase& row = GetParam();
     start(row.unitsKnown);
     play(row.units);
     timeOutRemainingLetters();
 
-    std::vector<std::string> end = {"status Ready", "ended"};
-    if (row.runMessage)
-        end.insert(end.begin() + 1, *row.runMessage);
+    std::vector<std::string> end = {"status Ready"};
+    end.insert(end.end(), row.runMessages.begin(), row.runMessages.end());
+    end.push_back("ended");
     EXPECT_EQ(storyEnd(end.size()), end);
-    EXPECT_EQ(events.starting("run ").size(), row.runMessage ? 1U : 0U);
+    EXPECT_EQ(events.starting("run ").size(), row.runMessages.size());
     EXPECT_EQ(recorder.errorText, row.errorText);
     const std::size_t logged = recorder.log.find("//// ");
-    if (row.errorText.empty()) {
-        EXPECT_EQ(logged, std::string::npos);
-    } else {
-        ASSERT_NE(logged, std::string::npos);
-        EXPECT_EQ(recorder.log.substr(logged), "//// " + row.errorText);
-    }
+    EXPECT_EQ(logged == std::string::npos ? "" : recorder.log.substr(logged), row.logged);
+    EXPECT_EQ(recorder.told, row.told);
+    EXPECT_EQ(run->records().unitsMissing, row.unitsMissing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Units, RunSummaryTest,
-    ::testing::Values(SummaryCase{"NoneFound", "abc", {}, std::nullopt, "No Units Found\r\n"},
-                      SummaryCase{"SomeMissing", "ab", Collected('a'),
-                                  "run error Some Units Couldn't Be Found\r\n",
-                                  "Some Units Couldn't Be Found\r\n"},
-                      SummaryCase{"NewUnits", "a", Join({Collected('a'), Collected('b')}),
-                                  "run warning New Units Found\r\n", "New Units Found\r\n"},
-                      SummaryCase{"IdChanged", "b", Collected('a'),
-                                  "run warning Units ID Changed\r\n", "Units ID Changed\r\n"},
-                      SummaryCase{"SameUnits", "a", Collected('a'), std::nullopt, ""},
-                      SummaryCase{"NoneKnownNoneFound", "", {}, std::nullopt, ""}),
+    ::testing::Values(
+        SummaryCase{"NoneFound",
+                    "abc",
+                    {},
+                    {"run error No Units Found\r\n", "run error Units not found: a, b, c"},
+                    "No Units Found\r\n",
+                    "//// No Units Found\r\n//// Units not found: a, b, c\r\n",
+                    {"failed unit a was not found", "failed unit b was not found",
+                     "failed unit c was not found"},
+                    "abc"},
+        SummaryCase{"NoneKnownNoneFound",
+                    "",
+                    {},
+                    {"run error No Units Found\r\n"},
+                    "No Units Found\r\n",
+                    "//// No Units Found\r\n",
+                    {"failed No Units Found"},
+                    ""},
+        SummaryCase{
+            "SomeMissing",
+            "abd",
+            Collected('a'),
+            {"run error Some Units Couldn't Be Found\r\n", "run error Units not found: b, d"},
+            "Some Units Couldn't Be Found\r\n",
+            "//// Some Units Couldn't Be Found\r\n//// Units not found: b, d\r\n",
+            {"failed unit b was not found", "failed unit d was not found"},
+            "bd"},
+        SummaryCase{"NewUnits",
+                    "a",
+                    Join({Collected('a'), Collected('b')}),
+                    {"run warning New Units Found\r\n", "run warning New units: b"},
+                    "New Units Found\r\n",
+                    "//// New Units Found\r\n//// New units: b\r\n",
+                    {"notice unit b is new: the last run did not find it"},
+                    ""},
+        SummaryCase{
+            "IdChanged",
+            "b",
+            Collected('a'),
+            {"run warning Units ID Changed\r\n", "run error Units not found: b",
+             "run warning New units: a"},
+            "Units ID Changed\r\n",
+            "//// Units ID Changed\r\n//// Units not found: b\r\n//// New units: a\r\n",
+            {"failed unit b was not found", "notice unit a is new: the last run did not find it"},
+            "b"},
+        // The same letters in another order differ, as the design compares the texts, but no
+        // letter is missing or new.
+        SummaryCase{"SameLettersInAnotherOrder",
+                    "ba",
+                    Join({Collected('a'), Collected('b')}),
+                    {"run warning Units ID Changed\r\n"},
+                    "Units ID Changed\r\n",
+                    "//// Units ID Changed\r\n",
+                    {},
+                    ""},
+        SummaryCase{"SameUnits", "a", Collected('a'), {}, "", "", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollRunTest, SilentLastUnitEndsTheRun) {
@@ -794,6 +859,8 @@ struct LostCase {
     const char* unitsKnown;
     Script before;
     std::vector<std::string> story; // after the loss
+    std::string errorText;
+    std::vector<std::string> told; // a loss during the poll run is a failure of the run
 };
 
 void PrintTo(const LostCase& row, std::ostream* out) {
@@ -813,20 +880,93 @@ TEST_P(PortLostTest, EndsTheRunAndIsReportedInTheErrorText) {
     serial.onLost("COM1");
 
     EXPECT_EQ(run->state(), PollState::Idle);
-    EXPECT_EQ(recorder.errorText, "Serial port lost: COM1\r\n");
+    EXPECT_EQ(recorder.errorText, row.errorText);
+    EXPECT_EQ(recorder.told, row.told);
     EXPECT_EQ(story(), row.story);
     EXPECT_TRUE(timers.periods.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     When, PortLostTest,
-    ::testing::Values(LostCase{"CallingLetters", "", {}, {"status Ready", "ended"}},
+    ::testing::Values(LostCase{"CallingLetters",
+                               "a",
+                               {},
+                               {"status Ready", "run error No Units Found\r\n",
+                                "run error Units not found: a", "ended"},
+                               "Serial port lost: COM1\r\nNo Units Found\r\n",
+                               {"failed Serial port lost: COM1", "failed unit a was not found"}},
                       LostCase{"InTheMiddleOfAnAnswer",
                                "a",
                                Join({Found('a'), Read("D\r\nUNIT a")}),
-                               {"status Ready", "ended"}},
-                      LostCase{"AfterTheRun", "", Repeat(Fire(kResponse), 16), {}}),
+                               {"status Ready", "ended"},
+                               "Serial port lost: COM1\r\n",
+                               {"failed Serial port lost: COM1"}},
+                      LostCase{"AfterTheRun",
+                               "a",
+                               Join({Collected('a'), Repeat(Fire(kResponse), 15)}),
+                               {},
+                               "Serial port lost: COM1\r\n",
+                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- A further run in the same session (Collect Now) -------------------------------------------
+
+TEST_F(PollRunTest, AFurtherRunKeepsBooksOfItsOwnOnThePortThatIsOpen) {
+    start("a");
+    play(Collected('a'));
+    timeOutRemainingLetters();
+    serial.written.clear();
+    recorder.errorText.clear();
+
+    ASSERT_TRUE(run->StartPollRun());
+
+    EXPECT_EQ(serial.openCalls.size(), 1U) << "the open port is kept";
+    EXPECT_EQ(run->records().unitCount, 0);
+    EXPECT_EQ(run->records().unitsFound, "");
+    EXPECT_FALSE(run->records().unitDone[Slot('a')]);
+    EXPECT_FALSE(run->records().unitDumped[Slot('a')]);
+    EXPECT_FALSE(run->records().anyDumpDone);
+    timeOutRemainingLetters();
+    EXPECT_EQ(serial.written, "aaaabcdefghijklmnop");
+    EXPECT_EQ(recorder.errorText, "No Units Found\r\n") << "its own summary";
+}
+
+TEST_F(PollRunTest, AFurtherRunOpensThePortThatFailedBefore) {
+    serial.openResult = kSerialOpenFailed;
+    makeRun("", "");
+    ASSERT_FALSE(run->StartPollRun());
+    serial.openResult = kSerialOk;
+
+    ASSERT_TRUE(run->StartPollRun());
+
+    EXPECT_EQ(serial.openCalls, (std::vector<std::string>{"COM1", "COM1"}));
+    EXPECT_EQ(serial.written, "a");
+    EXPECT_EQ(run->state(), PollState::Scan);
+}
+
+// A run or a loopback test holds the line; a manual clock setting that a silent unit never
+// finishes has no timer to end it, so it does not, and a new run takes the line from it.
+TEST_F(PollRunTest, ANewRunTakesTheLineFromAnUnfinishedClockSetting) {
+    start("");
+    EXPECT_TRUE(run->running());
+    timeOutRemainingLetters();
+    EXPECT_FALSE(run->running());
+    run->loopbackTest();
+    EXPECT_TRUE(run->running());
+    for (int calls = 0; calls < 20 && run->state() == PollState::Loopback; ++calls)
+        fire(kResponse);
+    run->setCurrentTime();
+    play(Answer("T2005:0"));
+    EXPECT_FALSE(run->running());
+    serial.written.clear();
+
+    ASSERT_TRUE(run->StartPollRun());
+    play(Echo('a'));
+
+    EXPECT_EQ(serial.written, "aT");
+    EXPECT_EQ(run->state(), PollState::ClockRead);
+    EXPECT_EQ(events.events.back(), "found a");
+}
 
 // --- The operator's commands after a run ---------------------------------------------------------
 

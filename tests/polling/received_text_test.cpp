@@ -7,6 +7,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -147,29 +148,43 @@ TEST(AtoI, ReadsLikeAtoiWithoutOverflow) {
 struct SummaryCase {
     const char* found;
     const char* known;
-    const char* message; // empty: no report
-    std::optional<Severity> severity;
+    const char* message;              // empty: no report
+    std::optional<Severity> severity; // of a report
+    const char* missing;
+    const char* added;
 };
+
+void PrintTo(const SummaryCase& row, std::ostream* out) {
+    *out << "found \"" << row.found << "\", known \"" << row.known << '"';
+}
 
 class UnitsSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
 
-TEST_P(UnitsSummaryTest, ComparesWithThePreviousRun) {
+TEST_P(UnitsSummaryTest, ComparesWithThePreviousRunAndNamesTheLetters) {
     const SummaryCase& c = GetParam();
     const std::string found = c.found;
     const UnitsSummary summary = SummariseUnits(found, c.known, static_cast<int>(found.size()));
     EXPECT_EQ(summary.differs, *c.message != '\0');
     EXPECT_EQ(summary.message, c.message);
-    EXPECT_EQ(summary.severity, c.severity);
+    if (c.severity) {
+        EXPECT_EQ(summary.severity, *c.severity);
+    }
+    EXPECT_EQ(summary.missing, c.missing);
+    EXPECT_EQ(summary.added, c.added);
 }
 
+// Nothing found is an error beside the units even when nothing was known: a silent line must
+// not look like a run with nothing to report. Letters in another order are no missing letters.
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitsSummaryTest,
-    ::testing::Values(SummaryCase{"ab", "abc", "Some Units Couldn't Be Found\r\n", Severity::Error},
-                      SummaryCase{"abd", "abc", "Units ID Changed\r\n", Severity::Warning},
-                      SummaryCase{"abcd", "abc", "New Units Found\r\n", Severity::Warning},
-                      SummaryCase{"", "abc", "No Units Found\r\n", std::nullopt},
-                      SummaryCase{"abc", "abc", "", std::nullopt},
-                      SummaryCase{"", "", "", std::nullopt}));
+    ::testing::Values(
+        SummaryCase{"ab", "abc", "Some Units Couldn't Be Found\r\n", Severity::Error, "c", ""},
+        SummaryCase{"abd", "abc", "Units ID Changed\r\n", Severity::Warning, "c", "d"},
+        SummaryCase{"abcd", "abc", "New Units Found\r\n", Severity::Warning, "", "d"},
+        SummaryCase{"", "abc", "No Units Found\r\n", Severity::Error, "abc", ""},
+        SummaryCase{"", "", "No Units Found\r\n", Severity::Error, "", ""},
+        SummaryCase{"ba", "ab", "Units ID Changed\r\n", Severity::Warning, "", ""},
+        SummaryCase{"abc", "abc", "", std::nullopt, "", ""}));
 
 } // namespace
 } // namespace valdex

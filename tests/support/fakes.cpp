@@ -113,8 +113,10 @@ void RecordingPollEvents::traceAppended(const std::string& text) {
     trace += text;
 }
 
-void RecordingPollEvents::messageBox(const std::string& text, MessageKind kind) {
-    events.push_back(std::string("box ") + KindWord(kind) + " " + text);
+void RecordingPollEvents::messageBox(const std::string& text, MessageKind kind,
+                                     const std::string& reason) {
+    events.push_back(std::string("box ") + KindWord(kind) + " " + text +
+                     (reason.empty() ? "" : " [" + reason + "]"));
 }
 
 void RecordingPollEvents::runEnded(bool portOpen) {

@@ -22,12 +22,15 @@ class FakeClock final : public Clock {
 
 class RecordingMessageBoxes final : public MessageBoxes {
   public:
-    void show(const std::string& text, MessageKind kind) override {
+    using MessageBoxes::show;
+    void show(const std::string& text, MessageKind kind, const std::string& reason) override {
         shown.push_back(text);
         kinds.push_back(kind);
+        reasons.push_back(reason);
     }
     std::vector<std::string> shown;
-    std::vector<MessageKind> kinds; // of each box in shown
+    std::vector<MessageKind> kinds;   // of each box in shown
+    std::vector<std::string> reasons; // of each box in shown; empty for none
 };
 
 // A serial line held in memory: writes are recorded, deliver() makes bytes arrive and sends the
@@ -75,7 +78,8 @@ class FakeTimers final : public Timers {
 // Every event in the order it came, one line each, so a test compares the whole story at once:
 // "found a", "unit a info Time Synchronized(error=0 min)", "unit a error! NO ANSWER" (the "!"
 // marks an expanded unit), "run warning New Units Found\r\n", "status Ready", "progress 3",
-// "trace <text>", "box error <text>" (or info, warning), "ended", "ended port-failed", "quit".
+// "trace <text>", "box error <text>" (or info, warning; " [reason]" after the text when the box
+// has one), "ended", "ended port-failed", "quit".
 class RecordingPollEvents final : public PollEvents {
   public:
     void unitFound(char letter) override;
@@ -84,7 +88,7 @@ class RecordingPollEvents final : public PollEvents {
     void statusChanged(const std::string& text) override;
     void progressChanged(int value) override;
     void traceAppended(const std::string& text) override;
-    void messageBox(const std::string& text, MessageKind kind) override;
+    void messageBox(const std::string& text, MessageKind kind, const std::string& reason) override;
     void runEnded(bool portOpen) override;
     void quit() override;
 
@@ -97,20 +101,23 @@ class RecordingPollEvents final : public PollEvents {
 };
 
 // The run's books kept in memory: the log and error text as strings, each dump recorded and
-// answered with `keepResult`.
+// answered with `keepResult`, the lines for standard error in `told`.
 class RecordingRunRecorder final : public RunRecorder {
   public:
     void logText(const std::string& text) override { log += text; }
     void addErrorText(const std::string& text) override { errorText += text; }
-    bool keepDump(char letter, const std::string& dumpText) override {
+    DumpKept keepDump(char letter, const std::string& dumpText) override {
         dumps.push_back(std::string(1, letter) + ":" + dumpText);
         return keepResult;
     }
+    void notCollected(const std::string& what) override { told.push_back("failed " + what); }
+    void unitNotice(const std::string& what) override { told.push_back("notice " + what); }
 
     std::string log;
     std::string errorText;
     std::vector<std::string> dumps; // "a:<dump text>"
-    bool keepResult = true;
+    DumpKept keepResult{true, {}};
+    std::vector<std::string> told; // "failed unit c: NO ANSWER", "notice unit g is new: ..."
 };
 
 } // namespace valdex::test

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -148,6 +149,7 @@ struct MenuCase {
     const char* item;
     int image;
     PollState state;
+    bool portOpen;
     bool loopbackTest;
     bool selectUnit;
     bool showCounts;
@@ -157,7 +159,7 @@ class UnitMenuTest : public ManualCommandsTest, public ::testing::WithParamInter
 
 TEST_P(UnitMenuTest, EntriesFollowTheItemAndTheState) {
     const MenuCase& row = GetParam();
-    const std::unique_ptr<QMenu> menu = BuildUnitMenu(*dialog, row.image, row.state);
+    const std::unique_ptr<QMenu> menu = BuildUnitMenu(*dialog, row.image, row.state, row.portOpen);
 
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions().at(0)->text(), "Loopback &Test");
@@ -170,16 +172,19 @@ TEST_P(UnitMenuTest, EntriesFollowTheItemAndTheState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, UnitMenuTest,
-    ::testing::Values(MenuCase{"root", 0, PollState::Idle, true, false, false},
-                      MenuCase{"unit", 1, PollState::Idle, false, true, true},
-                      MenuCase{"information", 3, PollState::Idle, false, false, false},
-                      MenuCase{"warning", 4, PollState::Idle, false, false, false},
-                      MenuCase{"error", 5, PollState::Idle, false, false, false},
-                      MenuCase{"none", -1, PollState::Idle, false, false, false},
-                      MenuCase{"rootDuringScan", 0, PollState::Scan, false, false, false},
+    ::testing::Values(MenuCase{"root", 0, PollState::Idle, true, true, false, false},
+                      MenuCase{"unit", 1, PollState::Idle, true, false, true, true},
+                      MenuCase{"information", 3, PollState::Idle, true, false, false, false},
+                      MenuCase{"warning", 4, PollState::Idle, true, false, false, false},
+                      MenuCase{"error", 5, PollState::Idle, true, false, false, false},
+                      MenuCase{"none", -1, PollState::Idle, true, false, false, false},
+                      MenuCase{"rootDuringScan", 0, PollState::Scan, true, false, false, false},
                       // Reading the archive leaves the line alone, so it is offered mid-dump.
-                      MenuCase{"unitDuringDump", 1, PollState::Dump, false, false, true},
-                      MenuCase{"rootInLoopback", 0, PollState::Loopback, false, false, false}),
+                      MenuCase{"unitDuringDump", 1, PollState::Dump, true, false, false, true},
+                      MenuCase{"rootInLoopback", 0, PollState::Loopback, true, false, false, false},
+                      // Without an open port nothing can be sent; the archive can still be read.
+                      MenuCase{"rootPortClosed", 0, PollState::Idle, false, false, false, false},
+                      MenuCase{"unitPortClosed", 1, PollState::Idle, false, false, false, true}),
     [](const ::testing::TestParamInfo<MenuCase>& info) { return info.param.item; });
 
 TEST_F(ManualCommandsTest, RightClickSelectsTheItemEvenWhenTheMenuIsDismissed) {
@@ -230,8 +235,14 @@ TEST_F(ManualCommandsTest, LoopbackTestFromTheMenuOnTheRootItem) {
 
 TEST_F(ManualCommandsTest, RightClickBesideTheItemsClearsTheSelectionAndGreysBoth) {
     dialog->tree()->setCurrentItem(addUnit('a'));
-    const QRect viewport = dialog->tree()->viewport()->rect();
-    const MenuSeen seen = rightClick(QPoint(viewport.width() / 2, viewport.bottom() - 1));
+    // Room below the items, whose last is the run's summary: the tree takes most of the height.
+    auto* splitter = dialog->findChild<QSplitter*>();
+    splitter->setSizes({splitter->height() - 40, 40});
+    QTreeWidget* tree = dialog->tree();
+    const QRect last = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+    const QPoint beside(tree->viewport()->width() / 2, last.bottom() + last.height());
+    ASSERT_TRUE(tree->viewport()->rect().contains(beside));
+    const MenuSeen seen = rightClick(beside);
 
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.enabled, (std::vector<bool>{false, false, false}));

@@ -14,8 +14,8 @@ TEST(LineMapping, ValuesTheListsOfferMapBothWays) {
         LineListIndices indices;
     } rows[] = {
         {{1200, 5, 0, 0, 0}, {0, 0, 0, 0, 0}},
-        {{115200, 8, 4, 2, 1}, {8, 3, 4, 2, 2}}, // hardware is the last handshaking entry
-        {{9600, 7, 2, 1, 2}, {2, 2, 2, 1, 1}},   // software the middle one
+        {{115200, 8, 4, 2, 1}, {8, 3, 4, 1, 2}}, // hardware is the last handshaking entry
+        {{9600, 7, 2, 0, 2}, {2, 2, 2, 0, 1}},   // software the middle one
         {{56000, 6, 3, 0, 0}, {6, 1, 3, 0, 0}},
     };
     for (const auto& row : rows) {
@@ -34,15 +34,18 @@ TEST(LineMapping, ValuesTheListsOfferMapBothWays) {
     }
 }
 
+// One and a half stop bits (code 1), which Linux cannot set, is not offered either.
 TEST(LineMapping, ValuesNotOfferedShowNoSelectionAndNoSelectionGivesMinusOne) {
-    const LineListIndices indices = valdex::ToListIndices({4800, 9, 5, 3, 3});
-    EXPECT_EQ(indices.baudRate, -1);
-    EXPECT_EQ(indices.dataBits, -1);
-    EXPECT_EQ(indices.parity, -1);
-    EXPECT_EQ(indices.stopBits, -1);
-    EXPECT_EQ(indices.handshaking, -1);
+    for (const int stopBits : {1, 3}) {
+        const LineListIndices indices = valdex::ToListIndices({4800, 9, 5, stopBits, 3});
+        EXPECT_EQ(indices.baudRate, -1);
+        EXPECT_EQ(indices.dataBits, -1);
+        EXPECT_EQ(indices.parity, -1);
+        EXPECT_EQ(indices.stopBits, -1) << stopBits;
+        EXPECT_EQ(indices.handshaking, -1);
+    }
 
-    const LineSettings line = valdex::FromListIndices({-1, 4, -1, 3, 3});
+    const LineSettings line = valdex::FromListIndices({-1, 4, -1, 2, 3});
     EXPECT_EQ(line.baud, -1);
     EXPECT_EQ(line.dataBits, -1);
     EXPECT_EQ(line.parity, -1);
@@ -50,50 +53,75 @@ TEST(LineMapping, ValuesNotOfferedShowNoSelectionAndNoSelectionGivesMinusOne) {
     EXPECT_EQ(line.handshaking, -1);
 }
 
-const std::vector<std::string> kComPorts = {"COM1", "COM2", "COM3", "COM4"};
+// Devices present, by-id links and the configured port, and the list they make.
+struct PortChoicesRow {
+    const char* name;
+    std::vector<std::string> devices;
+    std::vector<ByIdLink> links;
+    std::string configured;
+    std::vector<std::string> choices;
+};
 
-std::vector<std::string> WithComPorts(std::vector<std::string> extra) {
-    std::vector<std::string> choices = kComPorts;
-    choices.insert(choices.end(), extra.begin(), extra.end());
-    return choices;
+const std::vector<ByIdLink> kAdapterLinks = {
+    {"/dev/serial/by-id/usb-Acme_Adapter_A1-if00-port0", "/dev/ttyUSB0"},
+    {"/dev/serial/by-id/usb-Acme_Adapter_A1-if01-port0", "/dev/ttyUSB0"},
+};
+
+class PortChoicesTest : public testing::TestWithParam<PortChoicesRow> {};
+
+TEST_P(PortChoicesTest, OnlyDevicesPresentAndTheConfiguredPortAreListed) {
+    const PortChoicesRow& row = GetParam();
+    EXPECT_EQ(valdex::PortChoices(row.devices, row.links, row.configured), row.choices);
 }
 
-TEST(PortChoices, DevicesFollowTheComPortsUnderTheirStableNames) {
-    const std::vector<ByIdLink> links = {
-        {"/dev/serial/by-id/usb-Acme_Adapter_A1-if00-port0", "/dev/ttyUSB0"},
-        {"/dev/serial/by-id/usb-Acme_Adapter_A1-if01-port0", "/dev/ttyUSB0"},
-    };
-    EXPECT_EQ(valdex::PortChoices({"/dev/ttyACM0", "/dev/ttyUSB0"}, links, "COM2"),
-              WithComPorts({"/dev/ttyACM0", "/dev/serial/by-id/usb-Acme_Adapter_A1-if00-port0"}));
-}
-
-TEST(PortChoices, DevicesTheComPortsNameAreNotListedTwice) {
-    EXPECT_EQ(valdex::PortChoices({"/dev/ttyS0", "/dev/ttyS3", "/dev/ttyS4"}, {}, "COM1"),
-              WithComPorts({"/dev/ttyS4"}));
-}
-
-// The list shows whatever valdex4.ini names, so that accepting the sheet keeps it.
-TEST(PortChoices, ConfiguredPortIsOfferedOnce) {
-    EXPECT_EQ(valdex::PortChoices({}, {}, "/dev/pts/3"), WithComPorts({"/dev/pts/3"}));
-    EXPECT_EQ(valdex::PortChoices({"/dev/ttyUSB0"}, {}, "/dev/ttyUSB0"),
-              WithComPorts({"/dev/ttyUSB0"}));
-    EXPECT_EQ(valdex::PortChoices({}, {}, "com1"), WithComPorts({"com1"}));
-    EXPECT_EQ(valdex::PortChoices({}, {}, "COM3"), kComPorts);
-    EXPECT_EQ(valdex::PortChoices({}, {}, ""), kComPorts);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PortChoicesTest,
+    testing::Values(
+        PortChoicesRow{"NoDeviceNoPort", {}, {}, "", {}},
+        // A device under its first stable name; a configured port nowhere present still shows.
+        PortChoicesRow{
+            "StableNamesThenTheConfiguredPort",
+            {"/dev/ttyACM0", "/dev/ttyUSB0"},
+            kAdapterLinks,
+            "COM2",
+            {"/dev/ttyACM0", "/dev/serial/by-id/usb-Acme_Adapter_A1-if00-port0", "COM2"}},
+        // COM1 names /dev/ttyS0, which is present: it stands once, as valdex4.ini names it.
+        PortChoicesRow{"ComPortOfAPresentDevice",
+                       {"/dev/ttyS0", "/dev/ttyS3"},
+                       {},
+                       "COM1",
+                       {"COM1", "/dev/ttyS3"}},
+        PortChoicesRow{"NoComPortsUnlessConfigured",
+                       {"/dev/ttyS0", "/dev/ttyS3"},
+                       {},
+                       "/dev/ttyUSB0",
+                       {"/dev/ttyS0", "/dev/ttyS3", "/dev/ttyUSB0"}},
+        PortChoicesRow{"ConfiguredByIdLinkStandsForItsDevice",
+                       {"/dev/ttyUSB0"},
+                       kAdapterLinks,
+                       "/dev/serial/by-id/usb-Acme_Adapter_A1-if01-port0",
+                       {"/dev/serial/by-id/usb-Acme_Adapter_A1-if01-port0"}},
+        PortChoicesRow{
+            "ConfiguredDevicePath", {"/dev/ttyUSB0"}, {}, "/dev/ttyUSB0", {"/dev/ttyUSB0"}},
+        // Names are exact: com1 is not COM1, and stays as the file holds it.
+        PortChoicesRow{"LowerCaseComName", {"/dev/ttyS0"}, {}, "com1", {"/dev/ttyS0", "com1"}},
+        PortChoicesRow{"PseudoTerminal", {}, {}, "/dev/pts/3", {"/dev/pts/3"}}),
+    [](const testing::TestParamInfo<PortChoicesRow>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(PortChoices, NamesMapToPositionsExactly) {
-    const std::vector<std::string> choices = WithComPorts({"/dev/ttyUSB0"});
-    EXPECT_EQ(valdex::PortIndex(choices, "COM3"), 2);
-    EXPECT_EQ(valdex::PortIndex(choices, "/dev/ttyUSB0"), 4);
+    const std::vector<std::string> choices = {"/dev/ttyS4", "COM3", "/dev/ttyUSB0"};
+    EXPECT_EQ(valdex::PortIndex(choices, "COM3"), 1);
+    EXPECT_EQ(valdex::PortIndex(choices, "/dev/ttyUSB0"), 2);
     EXPECT_EQ(valdex::PortIndex(choices, "com3"), -1);
     EXPECT_EQ(valdex::PortIndex(choices, "COM3 "), -1);
 
-    EXPECT_EQ(valdex::PortNameAt(choices, 0), "COM1");
-    EXPECT_EQ(valdex::PortNameAt(choices, 4), "/dev/ttyUSB0");
+    EXPECT_EQ(valdex::PortNameAt(choices, 1), "COM3");
+    EXPECT_EQ(valdex::PortNameAt(choices, 2), "/dev/ttyUSB0");
     // No selection names no port; it never becomes another one.
     EXPECT_EQ(valdex::PortNameAt(choices, -1), "");
-    EXPECT_EQ(valdex::PortNameAt(choices, 5), "");
+    EXPECT_EQ(valdex::PortNameAt(choices, 3), "");
 }
 
 // Devices present under /dev in these cases.

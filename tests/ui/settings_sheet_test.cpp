@@ -1,6 +1,6 @@
-#include "main_dlg_fixture.h"
 #include "platform/local_time.h"
 #include "platform/qt_serial_port.h"
+#include "settings_sheet_driver.h"
 #include "ui/CComSettings.h"
 #include "ui/COptionsPage.h"
 #include "ui/dialog_units.h"
@@ -21,110 +21,10 @@
 #include <pty.h>
 #include <unistd.h>
 
-// Every setting the sheet edits.
-struct HeldSettings {
-    std::string portName;
-    int baud, dataBits, parity, stopBits, handshaking, timeoutMs;
-    valdex::CalTime storeHourStart, storeHourEnd;
-    bool logNonStoreHourEntrance, logError, logAll, debugMode;
-    std::string boxVersion;
-    bool autoExit;
-    int autoExitMin;
-    bool operator==(const HeldSettings&) const = default;
-};
-
-// The settings the sheet edits, as the collector holds them.
-HeldSettings Held(const valdex::ConfigValues& v) {
-    return {v.portName,    v.baud,      v.dataBits,       v.parity,       v.stopBits,
-            v.handshaking, v.timeoutMs, v.storeHourStart, v.storeHourEnd, v.logNonStoreHourEntrance,
-            v.logError,    v.logAll,    v.debugMode,      v.boxVersion,   v.autoExit,
-            v.autoExitMin};
-}
-
 namespace {
 
-using valdex::FindControl;
 using valdex::SettingsSheet;
-using valdex::test::ConfigFileText;
-using valdex::test::ReadTextFile;
-
-constexpr int kOptionsTab = 0;
-constexpr int kCommunicationTab = 1;
-
-// Communication page controls.
-constexpr int kHandshakingList = 1019;
-constexpr int kStopBitsList = 1018;
-constexpr int kParityList = 1017;
-constexpr int kBaudRateList = 1015;
-constexpr int kDataBitsList = 1016;
-constexpr int kPortList = 1021;
-constexpr int kTimeoutBox = 1007;
-// Options page controls.
-constexpr int kTimeFrom = 1018;
-constexpr int kTimeTo = 1019;
-constexpr int kDebugModeCheck = 1023;
-constexpr int kBoxVersionCombo = 1015;
-constexpr int kAutoExitMinBox = 1007;
-constexpr int kAutoExitCheck = 1025;
-
-template <typename Control>
-Control* ComControl(SettingsSheet& sheet, int id) {
-    return static_cast<Control*>(FindControl(&sheet.comPage(), id));
-}
-
-template <typename Control>
-Control* OptionsControl(SettingsSheet& sheet, int id) {
-    return static_cast<Control*>(FindControl(&sheet.optionsPage(), id));
-}
-
-void ClickTab(SettingsSheet& sheet, int index) {
-    QTabBar* bar = sheet.tabs()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-}
-
-void ClickButton(SettingsSheet& sheet, QDialogButtonBox::StandardButton which) {
-    QTest::mouseClick(sheet.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
-}
-
-void ClickOk(SettingsSheet& sheet) {
-    ClickButton(sheet, QDialogButtonBox::Ok);
-}
-
-void TypeInto(QLineEdit* box, const QString& text) {
-    box->clear();
-    QTest::keyClicks(box, text);
-}
-
-// Presses Settings; `operate` works the open sheet as the operator would. A sheet that
-// `operate` leaves open is cancelled.
-void RunSettings(CMainDlg& dialog, const std::function<void(SettingsSheet&)>& operate) {
-    bool operated = false;
-    QTimer::singleShot(0, [&] {
-        SettingsSheet* sheet = dialog.findChild<SettingsSheet*>();
-        ASSERT_NE(sheet, nullptr);
-        operated = true;
-        operate(*sheet);
-        if (sheet->isVisible())
-            sheet->reject();
-    });
-    dialog.OnSettings();
-    EXPECT_TRUE(operated);
-}
-
-class SettingsSheetTest : public valdex::test::MainDlgFixture {
-  protected:
-    void runSettings(const std::function<void(SettingsSheet&)>& operate) {
-        RunSettings(*dialog, operate);
-    }
-
-    HeldSettings held() const { return Held(dialog->collector().settings()); }
-    std::string configFile() const { return ReadTextFile("valdex4.ini"); }
-
-    void expectNothingApplied(const HeldSettings& before, const std::string& fileBefore) {
-        EXPECT_EQ(held(), before);
-        EXPECT_EQ(configFile(), fileBefore);
-    }
-};
+using namespace valdex::test;
 
 TEST_F(SettingsSheetTest, CancelOrCloseChangesNothingAfterEditing) {
     start();
@@ -139,7 +39,7 @@ TEST_F(SettingsSheetTest, CancelOrCloseChangesNothingAfterEditing) {
             OptionsControl<QTimeEdit>(sheet, kTimeTo)->setTime(QTime(23, 0));
             ClickTab(sheet, kCommunicationTab);
             ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(0);
-            ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(2);
+            TypeInto(ComControl<QComboBox>(sheet, kPortList)->lineEdit(), "/dev/ttyUSB9");
             dismiss(sheet);
             EXPECT_FALSE(sheet.isVisible());
         });
@@ -186,7 +86,7 @@ TEST_F(SettingsSheetTest, AcceptedLineSettingsReachTheCollectorAndTheFile) {
         ComControl<QComboBox>(sheet, kBaudRateList)->setCurrentIndex(4);
         ComControl<QComboBox>(sheet, kDataBitsList)->setCurrentIndex(2);
         ComControl<QComboBox>(sheet, kParityList)->setCurrentIndex(2);
-        ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(2);
+        ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
         ClickOk(sheet);
     });
 
@@ -233,11 +133,13 @@ TEST_F(SettingsSheetTest, PortOrLineThatThePortRefusesIsReportedAndNotSaved) {
         const char* name;
         int openResult;
         int setLineResult;
-        int portIndex; // -1 keeps the port
+        const char* port; // nullptr keeps the port
         const char* message;
     } rows[] = {
-        {"port", valdex::kSerialOpenFailed, valdex::kSerialOk, 2, "Failed to open comm port:COM3"},
-        {"line", valdex::kSerialOk, valdex::kSerialBadSetting, -1, "Failed to setup comm port"},
+        {"port", valdex::kSerialOpenFailed, valdex::kSerialOk, "COM3",
+         "Failed to open comm port:COM3"},
+        {"line", valdex::kSerialOk, valdex::kSerialBadSetting, nullptr,
+         "Failed to setup comm port"},
     };
     for (const auto& row : rows) {
         start();
@@ -247,9 +149,9 @@ TEST_F(SettingsSheetTest, PortOrLineThatThePortRefusesIsReportedAndNotSaved) {
         messages.shown.clear();
         runSettings([&](SettingsSheet& sheet) {
             ClickTab(sheet, kCommunicationTab);
-            if (row.portIndex >= 0)
-                ComControl<QComboBox>(sheet, kPortList)->setCurrentIndex(row.portIndex);
-            ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(2);
+            if (row.port != nullptr)
+                TypeInto(ComControl<QComboBox>(sheet, kPortList)->lineEdit(), row.port);
+            ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
             ClickOk(sheet);
         });
 
@@ -386,7 +288,7 @@ TEST_F(SettingsSheetTest, TypedDevicePathBecomesThePortAndIsOfferedNextTime) {
     runSettings([](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
         QComboBox* list = ComControl<QComboBox>(sheet, kPortList);
-        EXPECT_GE(list->currentIndex(), 4);
+        EXPECT_GE(list->currentIndex(), 0);
         EXPECT_EQ(list->currentText(), "/dev/pts/42");
     });
 }
@@ -444,9 +346,11 @@ TEST_F(SettingsSheetTest, TypedPortNamesAreTriedUnderDevOrKeptAsTyped) {
     }
 }
 
-// Long stable names show whole in the open list, though the box keeps its width.
+// Even the longest stable names show whole in the open list, though the box keeps its width.
 TEST_F(SettingsSheetTest, ThePortListOpensWideEnoughForItsLongestName) {
-    const std::string longName = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9K3XQ7L-if00-port0";
+    const std::string longName =
+        "/dev/serial/by-id/"
+        "usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0";
     start(ConfigFileText({{"PORT", longName}}));
     runSettings([&](SettingsSheet& sheet) {
         ClickTab(sheet, kCommunicationTab);
@@ -462,8 +366,10 @@ TEST_F(SettingsSheetTest, ThePortListOpensWideEnoughForItsLongestName) {
     });
 }
 
-// One and a half stop bits cannot be set on Linux: on a real line the choice is refused.
-TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
+// The stop bits offered are those a real line takes: one and two, never one and a half, which
+// Linux cannot set. (A pseudo-terminal keeps only 8 data bits and no parity, so it cannot show the
+// same for the other lists.)
+TEST(SettingsOnAPseudoTerminal, EveryOfferedStopBitsChoiceIsSet) {
     valdex::test::ScopedWorkDir workDir;
     int master = -1;
     int slave = -1;
@@ -489,15 +395,21 @@ TEST(SettingsOnAPseudoTerminal, OneAndAHalfStopBitsAreRefused) {
             collectionTimers->fire(valdex::PollRun::kResponseTimer);
         ASSERT_EQ(dialog.collector().pollRun().state(), valdex::PollState::Idle);
         ASSERT_TRUE(messages.shown.empty());
-        const std::string fileBefore = valdex::test::ReadTextFile("valdex4.ini");
 
-        RunSettings(dialog, [](SettingsSheet& sheet) {
-            ClickTab(sheet, kCommunicationTab);
-            ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(1);
-            ClickOk(sheet);
-        });
-        EXPECT_EQ(messages.shown, std::vector<std::string>{"Failed to setup comm port"});
-        EXPECT_EQ(valdex::test::ReadTextFile("valdex4.ini"), fileBefore);
+        const struct {
+            int listIndex;
+            const char* written;
+        } rows[] = {{1, "STOP_BITS=2\r\n"}, {0, "STOP_BITS=0\r\n"}};
+        for (const auto& row : rows) {
+            RunSettings(dialog, [&row](SettingsSheet& sheet) {
+                ClickTab(sheet, kCommunicationTab);
+                ComControl<QComboBox>(sheet, kStopBitsList)->setCurrentIndex(row.listIndex);
+                ClickOk(sheet);
+            });
+            EXPECT_TRUE(messages.shown.empty()) << row.written;
+            EXPECT_NE(valdex::test::ReadTextFile("valdex4.ini").find(row.written),
+                      std::string::npos);
+        }
     }
     ::close(slave);
     ::close(master);

@@ -6,10 +6,12 @@ class QDialog;
 
 namespace valdex {
 
-// The modal run of the main window, which a request from outside the program (SIGTERM, sent by a
-// newer copy) ends as the operator would end it by closing the window, so the window's exit steps
-// run afterwards.
-class ModalRun final {
+// The run of the main window on the application's event loop: the window is an ordinary
+// top-level window, not a modal one, so the program's other windows (the reports window) stay
+// usable beside it. Closing the window ends the run, and a request from outside the program
+// (SIGTERM, sent by a newer copy) ends it as the operator would end it by closing the window,
+// so the window's exit steps run afterwards.
+class WindowRun final {
   public:
     void setWindow(QDialog& window) { m_window = &window; }
 
@@ -18,7 +20,8 @@ class ModalRun final {
     // A request that comes before the run starts (during start-up) keeps the run from starting.
     void requestClose();
 
-    // Runs the window modally until it is closed, unless a close was requested already.
+    // Shows the window and runs the event loop until the window is closed or the program is
+    // asked to quit, unless a close was requested already.
     void exec();
 
     bool closeRequested() const { return m_closeRequested; }
