@@ -1,6 +1,7 @@
 #include "poll_run.h"
 
 #include "polling/conversation_limits.h"
+#include "polling/unit_clock.h"
 #include "polling/units_summary.h"
 
 #include <algorithm>
@@ -70,8 +71,9 @@ void PollRun::callLetter() {
     m_timers.start(kDeadlineTimer, LetterDeadlineMs(m_settings.timeoutMs, m_settings.baud));
 }
 
-// The conversation steps on whole answers: what arrives is gathered until the line has been
-// quiet for a while, so the way the system splits the bytes into reads changes nothing.
+// The conversation steps on whole answers, so the way the system splits the bytes into reads
+// changes nothing: an answer ends as soon as it is the whole of what the step waits for, and
+// otherwise once the line has been quiet for a while.
 void PollRun::OnSerialEvent(unsigned events) {
     if ((events & SerialPort::kCharactersReceived) == 0)
         return;
@@ -85,14 +87,45 @@ void PollRun::OnSerialEvent(unsigned events) {
     m_recorder.logText(text);
     m_rxText += text;
     m_events.traceAppended(text);
-    m_timers.start(kAnswerQuietTimer, AnswerQuietMs(m_settings.baud));
-    if (!inUnitConversation())
+    if (!inUnitConversation()) {
         KeepTail(m_rxText, kMaxAnswerText);
-    else if (m_rxText.size() > kMaxAnswerText)
-        abandonUnit();
+    } else if (m_rxText.size() > kMaxAnswerText) {
+        return abandonUnit();
+    }
+    if (answerIsWhole())
+        return onAnswerComplete();
+    m_timers.start(kAnswerQuietTimer, AnswerQuietMs(m_settings.baud));
 }
 
-void PollRun::onLineQuiet() {
+// The answers whose form the step knows: the letter's echo, the clock reply, one echoed clock
+// character, the last clock echo and the dump, both ending at their prompt. Anything else (noise,
+// an answer cut short, a manual command's reply) waits for the quiet line.
+bool PollRun::answerIsWhole() const {
+    const bool clockTextSent = m_clockSetPos >= static_cast<int>(m_clockSetText.size());
+    switch (m_state) {
+    case PollState::Scan:
+        return m_answer.isWholeEchoOf(m_unit);
+    case PollState::ClockRead:
+        return IsWholeClockReply(m_rxText);
+    case PollState::ClockSet:
+        if (clockTextSent)
+            return m_answer.holdsPrompt();
+        return m_clockSetPos > 0 &&
+               m_answer.isByte(m_clockSetText[static_cast<std::size_t>(m_clockSetPos - 1)]);
+    case PollState::Dump:
+        return m_answer.holdsPrompt();
+    case PollState::Idle:
+    case PollState::Loopback:
+        return false;
+    }
+    return false;
+}
+
+void PollRun::onAnswerComplete() {
+    // An answer that ended at its whole form leaves no quiet interval to wait for; a timer that
+    // fires all the same finds nothing.
+    if (m_answer.empty())
+        return;
     const Answer answer = m_answer;
     discardAnswer();
     if (handleAnswer(answer) && WaitsForUnit(m_state))
@@ -199,7 +232,7 @@ void PollRun::reportUnitError(const std::string& message, const std::string& rea
 
 void PollRun::OnTimer(int id) {
     if (id == kAnswerQuietTimer)
-        return onLineQuiet();
+        return onAnswerComplete();
     if (id == kDeadlineTimer)
         return onDeadline();
     if (inUnitConversation())

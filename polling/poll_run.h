@@ -67,7 +67,8 @@ class PollRun {
     void writeByte(char byte);
     void callLetter();
     void callNextLetter();
-    void onLineQuiet();
+    bool answerIsWhole() const;
+    void onAnswerComplete();
     void discardAnswer();
     bool handleAnswer(const Answer& answer);
     bool inUnitConversation() const;

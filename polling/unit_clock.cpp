@@ -43,4 +43,9 @@ std::string FormatUnitTime(const LocalFields& time) {
     return text;
 }
 
+bool IsWholeClockReply(std::string_view text) {
+    constexpr std::size_t kReplyLength = 1 + 14 + 3;
+    return text.size() == kReplyLength && text.front() == 'T' && text.ends_with("\r\n?");
+}
+
 } // namespace valdex

@@ -18,5 +18,7 @@ long long UnitTimeMinutes(std::string_view unitTimeText);
 long long ClockErrorMinutes(std::string_view unitTimeText, const LocalFields& pcTime);
 // The text that sets a unit's clock to the given local time.
 std::string FormatUnitTime(const LocalFields& time);
+// The unit's whole answer to "T": the letter T, its 14-character time, CR, LF and "?".
+bool IsWholeClockReply(std::string_view text);
 
 } // namespace valdex

@@ -46,10 +46,13 @@ std::size_t Slot(char letter) {
     return static_cast<std::size_t>(letter - 'a');
 }
 
-// One step of what happens on the line: bytes arrive in one read, or a timer fires.
+// One step of what happens on the line: bytes arrive in one read, a timer fires, or the line
+// falls quiet, which fires the quiet timer only if an answer still waits for it.
+constexpr int kLineQuiet = -1;
+
 struct Step {
     std::string bytes;
-    int timer = 0; // the timer that fires; 0 for a read
+    int timer = 0; // the timer that fires, or kLineQuiet; 0 for a read
 };
 using Script = std::vector<Step>;
 
@@ -59,6 +62,10 @@ Script Read(const std::string& bytes) {
 
 Script Fire(int timer) {
     return {Step{"", timer}};
+}
+
+Script Quiet() {
+    return {Step{"", kLineQuiet}};
 }
 
 Script Join(std::initializer_list<Script> parts) {
@@ -85,7 +92,7 @@ Script Reads(const std::string& bytes) {
 
 // The unit sends the bytes, then the line falls quiet.
 Script Answer(const std::string& bytes) {
-    return Join({Reads(bytes), Fire(kQuiet)});
+    return Join({Reads(bytes), Quiet()});
 }
 
 Script Echo(char letter) {
@@ -169,8 +176,10 @@ class PollRunTest : public ::testing::Test {
         for (const Step& step : script) {
             if (step.timer == 0)
                 serial.deliver(step.bytes);
-            else
+            else if (step.timer != kLineQuiet)
                 fire(step.timer);
+            else if (timers.isActive(kQuiet))
+                timers.fire(kQuiet);
         }
     }
 
@@ -351,17 +360,15 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, EchoTest,
     ::testing::Values(
         EchoCase{"OneRead", Answer("\r\na>"), true},
-        EchoCase{"ByteByByte", Join({Read("\r"), Read("\n"), Read("a"), Read(">"), Fire(kQuiet)}),
-                 true},
-        EchoCase{"TwoReads", Join({Read("\r\n"), Read("a>"), Fire(kQuiet)}), true},
+        EchoCase{"ByteByByte", Join({Read("\r"), Read("\n"), Read("a"), Read(">"), Quiet()}), true},
+        EchoCase{"TwoReads", Join({Read("\r\n"), Read("a>"), Quiet()}), true},
         EchoCase{"AfterNoiseOfItsOwn", Join({Answer("#\xA3*"), Answer("\r\na>")}), true},
         EchoCase{"AfterLongNoise",
                  Join({Answer(std::string(3 * kMaxAnswerText, '#')), Answer("\r\na>")}), true},
         EchoCase{"ThreeBytes", Answer("\na>"), false},
         EchoCase{"FiveBytes", Answer("\r\nxa>"), false},
         EchoCase{"OtherLetter", Answer("\r\nb>"), false},
-        EchoCase{"NoiseInTheSameAnswer", Join({Read("#\xA3*"), Read("\r\na>"), Fire(kQuiet)}),
-                 false},
+        EchoCase{"NoiseInTheSameAnswer", Join({Read("#\xA3*"), Read("\r\na>"), Quiet()}), false},
         EchoCase{"SplitByAPause", Join({Answer("\r\n"), Answer("a>")}), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -376,12 +383,14 @@ void PrintTo(const QuietCase& row, std::ostream* out) {
 
 class QuietIntervalTest : public PollRunTest, public ::testing::WithParamInterface<QuietCase> {};
 
-// An answer ends when the line has been quiet for ten character times, but never less than
-// 40 ms so that an adapter's bursts still join up.
+// An answer that is not the whole form the step waits for ends when the line has been quiet
+// for ten character times, but never less than 40 ms so that an adapter's bursts still join
+// up. Here the echo's first byte was damaged on the line: 4 bytes with the letter third still
+// make an echo once the line is quiet.
 TEST_P(QuietIntervalTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
     settings.baud = GetParam().baud;
     start("");
-    serial.deliver("\r\n");
+    serial.deliver("x\n");
     EXPECT_FALSE(timers.isActive(kResponse)) << "the unit is sending";
     EXPECT_EQ(period(kQuiet), GetParam().quietMs);
     serial.deliver("a>");
@@ -391,12 +400,66 @@ TEST_P(QuietIntervalTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
 
     EXPECT_EQ(run->state(), PollState::ClockRead);
     EXPECT_FALSE(timers.isActive(kQuiet));
-    EXPECT_EQ(events.trace, "\r\na>");
-    EXPECT_EQ(recorder.log, "\r\na>");
+    EXPECT_EQ(events.trace, "x\na>");
+    EXPECT_EQ(recorder.log, "x\na>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Bauds, QuietIntervalTest,
                          ::testing::Values(QuietCase{9600, 40}, QuietCase{1200, 100}));
+
+struct WholeAnswerCase {
+    const char* name;
+    Script before; // the conversation up to the answer, each answer ended
+    Script reads;  // the answer's reads, with no quiet line after them
+    bool whole;    // the answer ended at its last byte
+    std::string written;
+};
+
+void PrintTo(const WholeAnswerCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WholeAnswerTest : public PollRunTest,
+                        public ::testing::WithParamInterface<WholeAnswerCase> {};
+
+// An answer whose form the step knows ends as soon as it has arrived whole, however it was
+// split, so the conversation waits no quiet interval for it. Anything short of that form, or
+// beyond it, still waits for the quiet line.
+TEST_P(WholeAnswerTest, EndsAtItsLastByte) {
+    const WholeAnswerCase& row = GetParam();
+    start("a");
+    play(row.before);
+    play(row.reads);
+
+    EXPECT_EQ(timers.isActive(kQuiet), !row.whole);
+    EXPECT_EQ(timers.isActive(kResponse), row.whole);
+    EXPECT_EQ(serial.written, row.written);
+}
+
+std::vector<WholeAnswerCase> WholeAnswerCases() {
+    const Script echoed = Join({Echo('a'), TimeAnswer("2005:000:00:03")});
+    const Script clockSet = Join({echoed, Repeat(Answer("x"), 13)});
+    return {
+        {"Echo", {}, Join({Read("\r"), Read("\na"), Read(">")}), true, "aT"},
+        {"EchoNotYetWhole", {}, Read("\r\na"), false, "a"},
+        {"EchoWithAByteTooMany", {}, Read("\r\na>#"), false, "a"},
+        {"EchoOfAnotherLetter", {}, Read("\r\nb>"), false, "a"},
+        {"ClockReply", Echo('a'), Join({Read("T2005:000"), Read(":00:03\r\n?")}), true, "aT2"},
+        {"ClockReplyWithoutItsEnd", Echo('a'), Read("T2005:000:00:03"), false, "aT"},
+        {"ClockCharacterEchoed", echoed, Read("2"), true, "aT20"},
+        {"ClockCharacterNotEchoed", echoed, Read("x"), false, "aT2"},
+        {"LastClockEchoAtItsPrompt", clockSet, Join({Read("3"), Read("\r\n>")}), true,
+         "aT2005:000:00:03D"},
+        {"LastClockEchoWithoutItsPrompt", clockSet, Read("3\r\n"), false, "aT2005:000:00:03"},
+        {"DumpAtItsPrompt", Found('a'), Join({Read(kDumpHead), Read("365\t23:00\t007\r\nEND>")}),
+         true, "aT2005:000:00:03Db"},
+        {"DumpBeforeItsPrompt", Found('a'), Read(kDumpHead + "365\t23:00\t007\r\nEND"), false,
+         "aT2005:000:00:03D"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WholeAnswerTest, ::testing::ValuesIn(WholeAnswerCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
     start("");
@@ -533,7 +596,7 @@ std::vector<ConversationCase> ConversationCases() {
          .periods = WaitingForEcho()},
         {.name = "DumpSplitAcrossReadsIsKeptWhole",
          .script = Join({Found('a'), Read("D\r"), Read("\nUNIT a H=001\r\n365\t23:0"),
-                         Read("0\t007\r\nEN"), Read("D>"), Fire(kQuiet)}),
+                         Read("0\t007\r\nEN"), Read("D>"), Quiet()}),
          .written = "aT2005:000:00:03Db",
          .state = PollState::Scan,
          .story = {"found a", kInSync, "status Scanning: b", "progress 1"},
@@ -1042,7 +1105,7 @@ TEST_F(PollRunTest, LoopbackLetterWithoutEchoIsPassedBy) {
 TEST_F(PollRunTest, TextOutsideAConversationKeepsOnlyARecentTail) {
     startAndEnd("");
     const std::string noise(SerialPort::kReadBufferSize, '#');
-    play(Join({Repeat(Read(noise), 200), Fire(kQuiet)}));
+    play(Join({Repeat(Read(noise), 200), Quiet()}));
     run->loopbackTest();
     play(Answer("a"));
 

@@ -50,5 +50,15 @@ TEST(FormatUnitTime, WritesDayOfYearFromZero) {
     EXPECT_EQ(FormatUnitTime({2005, 1, 1, 0, 3, 0, 0}), "2005:000:00:03");
 }
 
+// Only the reply as the unit sends it is whole; anything short of it or with bytes before it
+// waits for the quiet line.
+TEST(IsWholeClockReply, IsTheTimeBetweenTAndItsQuestionMark) {
+    EXPECT_TRUE(IsWholeClockReply("T2005:000:00:03\r\n?"));
+    EXPECT_FALSE(IsWholeClockReply("T2005:000:00:03"));
+    EXPECT_FALSE(IsWholeClockReply("T2005:000:00:03\r\n"));
+    EXPECT_FALSE(IsWholeClockReply("#T2005:000:00:03\r\n?"));
+    EXPECT_FALSE(IsWholeClockReply("x2005:000:00:03\r\n?"));
+}
+
 } // namespace
 } // namespace valdex
