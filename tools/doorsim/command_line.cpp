@@ -25,6 +25,7 @@ const char kUsage[] =
     "  --stats FILE           keep the call counts in FILE\n"
     "  --exit-after-idle N    exit after N seconds without input\n"
     "  --trace                show what is received and sent on standard error\n"
+    "  --count-bytes          at exit, print the bytes received and sent on standard error\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -55,12 +56,12 @@ struct KnownOption {
 };
 
 constexpr KnownOption kOptions[] = {
-    {"--help", false},   {"--loopback", false},   {"--scenario", true},
-    {"--unit", true},    {"--speed", true},       {"--line", true},
-    {"--baud", true},    {"--chunk-max", true},   {"--seed", true},
-    {"--latency", true}, {"--babble-rate", true}, {"--clock-start", true},
-    {"--link", true},    {"--stats", true},       {"--exit-after-idle", true},
-    {"--trace", false},
+    {"--help", false},   {"--loopback", false},    {"--scenario", true},
+    {"--unit", true},    {"--speed", true},        {"--line", true},
+    {"--baud", true},    {"--chunk-max", true},    {"--seed", true},
+    {"--latency", true}, {"--babble-rate", true},  {"--clock-start", true},
+    {"--link", true},    {"--stats", true},        {"--exit-after-idle", true},
+    {"--trace", false},  {"--count-bytes", false},
 };
 
 const KnownOption* FindOption(const std::string& name) {
@@ -79,6 +80,10 @@ bool ApplyOption(const std::string& option, const std::string& value, Options& o
     }
     if (option == "--trace") {
         options.run.trace = true;
+        return true;
+    }
+    if (option == "--count-bytes") {
+        options.run.countBytes = true;
         return true;
     }
     if (option == "--scenario")

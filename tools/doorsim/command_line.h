@@ -12,6 +12,7 @@ struct RunOptions {
     std::string statsPath;        // call counts file; empty for none
     int exitAfterIdleSeconds = 0; // 0: serve until a signal
     bool trace = false;           // show the conversation on standard error
+    bool countBytes = false;      // at exit, tell how many bytes crossed the line each way
 };
 
 struct Options {

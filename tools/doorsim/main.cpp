@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     doorsim::Server server(options, terminal, link, signalFd);
     const int status = server.Run();
+    if (options.run.countBytes)
+        std::fprintf(stderr, "doorsim: bytes received %lld, sent %lld\n", server.bytesReceived(),
+                     server.bytesSent());
     ::close(signalFd);
     return status;
 }

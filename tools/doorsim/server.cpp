@@ -95,6 +95,7 @@ bool Server::FlushOutput(SteadyTime now) {
             return false;
         }
         const auto count = static_cast<std::size_t>(written);
+        m_bytesSent += written;
         Trace("->", bytes.substr(0, count));
         m_output.Written(count, now);
         if (count < bytes.size()) {
@@ -115,6 +116,7 @@ bool Server::ReadInput(SteadyTime now) {
         return false;
     }
     const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+    m_bytesReceived += got;
     Trace("<-", bytes);
     m_lastInput = now;
     const int callsBefore = m_line.calls().total();
@@ -129,8 +131,10 @@ bool Server::ReadInput(SteadyTime now) {
 void Server::DrainInput(SteadyTime now) {
     char buffer[kReadSize];
     ssize_t got = 0;
-    while ((got = ::read(m_terminal.master(), buffer, sizeof buffer)) > 0)
+    while ((got = ::read(m_terminal.master(), buffer, sizeof buffer)) > 0) {
+        m_bytesReceived += got;
         m_line.Receive(std::string_view(buffer, static_cast<std::size_t>(got)), m_pcClock.At(now));
+    }
     SaveCalls();
 }
 

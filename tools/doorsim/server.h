@@ -20,6 +20,10 @@ class Server final {
     // Returns the process exit status.
     int Run();
 
+    // Bytes read from the collector and written to the line so far.
+    long long bytesReceived() const { return m_bytesReceived; }
+    long long bytesSent() const { return m_bytesSent; }
+
   private:
     bool FlushOutput(SteadyTime now);
     bool ReadInput(SteadyTime now);
@@ -39,6 +43,8 @@ class Server final {
     LineOutput m_output;
     SteadyTime m_lastInput;
     bool m_outputBlocked = false;
+    long long m_bytesReceived = 0;
+    long long m_bytesSent = 0;
 };
 
 } // namespace doorsim
