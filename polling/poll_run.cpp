@@ -196,7 +196,7 @@ void PollRun::finishDump() {
     else
         reportUnitError("DATA NOT SAVED", kept.reason);
     m_retriesLeft = 0;
-    OnTimer(kResponseTimer);
+    callNextLetterOrEnd();
 }
 
 void PollRun::showLoopbackEcho() {
@@ -205,7 +205,7 @@ void PollRun::showLoopbackEcho() {
     m_events.messageBox(message + m_rxText, MessageKind::Information, {});
     m_rxText.clear();
     m_retriesLeft = 0;
-    OnTimer(kResponseTimer);
+    callNextLetterOrEnd();
 }
 
 // A unit that stops answering, or sends more than any answer may hold, is given up so that the
@@ -217,7 +217,7 @@ void PollRun::abandonUnit() {
     m_rxText.clear();
     m_state = PollState::Scan;
     m_retriesLeft = 0;
-    OnTimer(kResponseTimer);
+    callNextLetterOrEnd();
 }
 
 // "x: MESSAGE" in the error text, an error message under the unit and an error line in the log;
@@ -237,6 +237,12 @@ void PollRun::OnTimer(int id) {
         return onDeadline();
     if (inUnitConversation())
         return abandonUnit();
+    callNextLetterOrEnd();
+}
+
+// The letter called last is done with, answered or not: the next one is called, or the run ends
+// after the last letter.
+void PollRun::callNextLetterOrEnd() {
     if (m_unit >= kLastUnit || (m_state != PollState::Scan && m_state != PollState::Loopback))
         return EndPollRun();
     callNextLetter();
@@ -264,7 +270,7 @@ void PollRun::onDeadline() {
     if (m_state != PollState::Scan && m_state != PollState::Loopback)
         return;
     discardAnswer();
-    OnTimer(kResponseTimer);
+    callNextLetterOrEnd();
 }
 
 // The summary and the quit belong to the poll run itself. A manual step that ends later (a

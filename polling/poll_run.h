@@ -67,6 +67,7 @@ class PollRun {
     void writeByte(char byte);
     void callLetter();
     void callNextLetter();
+    void callNextLetterOrEnd();
     bool answerIsWhole() const;
     void onAnswerComplete();
     void discardAnswer();
