@@ -74,7 +74,7 @@ void UseOffscreenWithoutDisplay() {
 
 // An unattended run where there is no display (a scheduler on a server): the collection alone,
 // on Qt's core event loop, with no window, platform plugin or fonts.
-int RunWithoutWindow(char** argv, const std::string& arg2) {
+int RunWithoutWindow(char** argv, valdex::RunOptions options) {
     // Qt gets the program's name only: every word is the program's.
     int qtArgumentCount = 1;
     QCoreApplication application(qtArgumentCount, argv);
@@ -85,7 +85,7 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
     // the exit steps follow. It stays handled until they are done.
     valdex::TerminationRequest termination([] { QCoreApplication::exit(0); });
     // One word would keep the window open for manual work after the run; there is none.
-    if (arg2.empty())
+    if (!options.quitAfterRun)
         std::fputs("valdex4: no display, so the run ends after its poll run instead of staying "
                    "open for manual work\n",
                    stderr);
@@ -94,7 +94,7 @@ int RunWithoutWindow(char** argv, const std::string& arg2) {
     valdex::QtTimers timers;
     valdex::HeadlessEvents events;
     valdex::Collector collector({serial, timers, clock, events, termination.closeRequestedFd()},
-                                arg2);
+                                options);
     if (!collector.start())
         valdex::EndWithoutExitSteps();
     QCoreApplication::exec();
@@ -122,9 +122,8 @@ int Answer(char** argv, const valdex::ProgramArguments& arguments) {
 
     g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
     const valdex::CommandLineSplit split = valdex::SplitCommandLine(arguments.commandLine);
-    const bool automatic = !split.rest.empty();
-    if (automatic && !HasDisplay())
-        return RunWithoutWindow(argv, split.arg2);
+    if (!split.manualMode && !HasDisplay())
+        return RunWithoutWindow(argv, split.options);
     UseOffscreenWithoutDisplay();
     return valdex::RunWindowModule(argv, arguments.commandLine);
 }
@@ -133,7 +132,7 @@ int Answer(char** argv, const valdex::ProgramArguments& arguments) {
 // standard error.
 bool OpensWindow(const valdex::ProgramArguments& arguments) {
     const bool manual = arguments.request == valdex::ProgramRequest::Run &&
-                        valdex::SplitCommandLine(arguments.commandLine).rest.empty();
+                        valdex::SplitCommandLine(arguments.commandLine).manualMode;
     return HasDisplay() && (manual || arguments.request == valdex::ProgramRequest::ShowReports);
 }
 

@@ -17,10 +17,10 @@ std::string PortStatus(const std::string& portName, const std::string& reason) {
 
 } // namespace
 
-Collector::Collector(Services services, std::string arg2)
+Collector::Collector(Services services, RunOptions options)
     : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
-      m_events(services.events), m_closeRequestFd(services.closeRequestFd), m_arg2(std::move(arg2)),
-      m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_arg2) {
+      m_events(services.events), m_closeRequestFd(services.closeRequestFd), m_options(options),
+      m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_options) {
     m_timers.onTimeout = [this](int id) { onTimer(id); };
 }
 
@@ -125,7 +125,7 @@ void Collector::reportPortFailure() {
     m_errorText += message;
     const std::string reason = m_pollRun.lastPortError();
     m_events.statusChanged(PortStatus(m_settings.portName, reason));
-    if (!m_arg2.empty())
+    if (m_options.quitAfterRun)
         m_events.quit();
     m_events.messageBox(message, MessageKind::Error, reason);
     m_events.runEnded(false);

@@ -37,8 +37,8 @@ class Collector final : public RunRecorder {
         int closeRequestFd = -1;
     };
 
-    // arg2: the second command-line word (see PollRun).
-    Collector(Services services, std::string arg2);
+    // options: what the program's words ask of the run (see PollRun).
+    Collector(Services services, RunOptions options);
     ~Collector() override;
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
@@ -67,7 +67,7 @@ class Collector final : public RunRecorder {
 
     const ConfigValues& settings() const { return m_settings; }
     const std::string& errorText() const { return m_errorText; }
-    const std::string& arg2() const { return m_arg2; }
+    const RunOptions& options() const { return m_options; }
     // The last poll run could not start: the port could not be opened or set up.
     bool portFailed() const { return m_portFailed; }
     // Something of the last poll run was not collected: a unit gave no answer or its data was not
@@ -130,7 +130,7 @@ class Collector final : public RunRecorder {
     const Clock& m_clock;
     PollEvents& m_events;
     const int m_closeRequestFd;
-    const std::string m_arg2;
+    const RunOptions m_options;
     ConfigValues m_settings;
     // Per unit: the last dump read from the configuration file.
     std::array<LastDump, kUnitSlots> m_lastDump{};

@@ -18,11 +18,10 @@ std::string Trim(const std::string& text) {
 CommandLineSplit SplitCommandLine(const std::string& line) {
     const auto space = line.find(' ');
     if (space == std::string::npos || space == 0)
-        return {line, {}};
-    CommandLineSplit split;
-    split.rest = Trim(line.substr(space));
-    split.arg2 = split.rest.substr(0, split.rest.find(' '));
-    return split;
+        return {.manualMode = line.empty(), .options = {}};
+    const std::string rest = Trim(line.substr(space));
+    return {.manualMode = rest.empty(),
+            .options = RunOptionsFromSecondWord(rest.substr(0, rest.find(' ')))};
 }
 
 } // namespace valdex

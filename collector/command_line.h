@@ -1,14 +1,17 @@
 #pragma once
 
+#include "polling/run_options.h"
+
 #include <string>
 
 namespace valdex {
 
-// The command line after the program's name, split by the program's rule: the first word is
-// dropped, the rest is trimmed, and its first word is the second word.
+// The command line after the program's name, read by the program's rule: the first word is
+// dropped and the rest trimmed; nothing left is manual mode, and the first word of what is left
+// is the second word, which sets the run's options.
 struct CommandLineSplit {
-    std::string rest; // the line as the split leaves it; empty means manual mode
-    std::string arg2; // the second word, or empty
+    bool manualMode = true;
+    RunOptions options;
 };
 
 CommandLineSplit SplitCommandLine(const std::string& line);

@@ -14,7 +14,7 @@ DumpKept Collector::keepDump(char letter, const std::string& dumpText) {
     UnitCollection collection = newCollection(letter, dumpText);
     std::string finalText;
     DumpCorrection correction;
-    const bool raw = m_arg2 == "2";
+    const bool raw = m_options.rawDump;
     if (raw)
         finalText = dumpText;
     else {

@@ -25,10 +25,10 @@ int DoubledPeriod(int periodMs) {
 
 } // namespace
 
-PollRun::PollRun(Services services, const ConfigValues& settings, std::string arg2)
+PollRun::PollRun(Services services, const ConfigValues& settings, RunOptions options)
     : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
       m_events(services.events), m_recorder(services.recorder), m_settings(settings),
-      m_arg2(std::move(arg2)) {
+      m_options(options) {
     m_serial.onEvent = [this](unsigned events) { OnSerialEvent(events); };
     m_serial.onLost = [this](const std::string& portName) { onPortLost(portName); };
 }
@@ -286,7 +286,7 @@ void PollRun::EndPollRun() {
     m_pollRunEnded = true;
     reportUnitsSummary();
     m_events.runEnded(true);
-    if (!m_arg2.empty())
+    if (m_options.quitAfterRun)
         m_events.quit();
 }
 

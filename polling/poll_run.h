@@ -8,6 +8,7 @@
 #include "polling/poll_events.h"
 #include "polling/poll_state.h"
 #include "polling/received_text.h"
+#include "polling/run_options.h"
 #include "polling/run_recorder.h"
 #include "polling/run_records.h"
 
@@ -35,9 +36,8 @@ class PollRun {
     };
 
     // settings: the port, line, time-out and the units known from the previous run, as the
-    // owner holds them now. arg2: the second command-line word; "2" dumps without correction,
-    // any word ends the program after the run.
-    PollRun(Services services, const ConfigValues& settings, std::string arg2);
+    // owner holds them now. options: what the program's words ask of the run.
+    PollRun(Services services, const ConfigValues& settings, RunOptions options);
 
     // Opens and sets up the port and calls unit a. Returns false when the port could not be
     // opened or set up; lastPortError() then says why.
@@ -92,7 +92,7 @@ class PollRun {
     PollEvents& m_events;
     RunRecorder& m_recorder;
     const ConfigValues& m_settings;
-    const std::string m_arg2;
+    const RunOptions m_options;
     RunRecords m_records;
 
     PollState m_state = PollState::Idle;

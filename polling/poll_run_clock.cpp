@@ -53,7 +53,7 @@ bool PollRun::finishClockSetting() {
     m_events.unitMessage(m_unit, result, m_clockOk ? Severity::Information : Severity::Warning,
                          !m_clockOk);
     m_rxText.clear();
-    writeByte(m_arg2 == "2" ? 'A' : 'D');
+    writeByte(m_options.rawDump ? 'A' : 'D');
     m_state = PollState::Dump;
     return true;
 }

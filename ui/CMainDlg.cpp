@@ -36,7 +36,7 @@ CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* p
       m_traceTimers(std::move(services.traceTimers)), m_ui(std::make_unique<Ui::CMainDlg>()),
       m_commandLine(std::move(commandLine)),
       m_collector({*m_serial, *m_timers, *services.clock, *this, services.closeRequestFd},
-                  valdex::SplitCommandLine(m_commandLine).arg2) {
+                  valdex::SplitCommandLine(m_commandLine).options) {
     setupControls();
     m_traceTimers->onTimeout = [this](int) { onTraceRefreshTimer(); };
 }
@@ -91,7 +91,7 @@ bool CMainDlg::OnInitDialog() {
     // types.
     m_ui->commandEdit->setFocus();
 
-    m_manualMode = valdex::SplitCommandLine(m_commandLine).rest.empty();
+    m_manualMode = valdex::SplitCommandLine(m_commandLine).manualMode;
     if (!m_manualMode)
         m_start->minimiseWhenMapped();
     return true;

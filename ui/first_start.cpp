@@ -85,7 +85,7 @@ std::string InstalledExamplePath() {
 }
 
 bool OfferFirstStart(const std::string& commandLine, MessageBoxes& messages) {
-    if (!SplitCommandLine(commandLine).rest.empty() || RunningWithoutDisplay())
+    if (!SplitCommandLine(commandLine).manualMode || RunningWithoutDisplay())
         return true;
     return RunFirstStart(InstalledExamplePath(), messages);
 }

@@ -17,34 +17,36 @@ namespace {
 struct SplitRow {
     const char* name;
     const char* line;
-    const char* rest;
-    const char* arg2;
     bool manualMode;
+    bool rawDump;
+    bool quitAfterRun;
 };
 
 class SplitCommandLineTest : public testing::TestWithParam<SplitRow> {};
 
-TEST_P(SplitCommandLineTest, LeavesRestAndSecondWord) {
+TEST_P(SplitCommandLineTest, TellsTheModeAndWhatTheSecondWordAsks) {
     const SplitRow& row = GetParam();
     const valdex::CommandLineSplit split = valdex::SplitCommandLine(row.line);
-    EXPECT_EQ(split.rest, row.rest);
-    EXPECT_EQ(split.arg2, row.arg2);
-    EXPECT_EQ(split.rest.empty(), row.manualMode);
+    EXPECT_EQ(split.manualMode, row.manualMode);
+    EXPECT_EQ(split.options.rawDump, row.rawDump);
+    EXPECT_EQ(split.options.quitAfterRun, row.quitAfterRun);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SplitCommandLineTest,
-    testing::Values(SplitRow{"NoLine", "", "", "", true},
+    testing::Values(SplitRow{"NoLine", "", true, false, false},
                     // One word without a space: automatic mode, yet no second word to quit by.
-                    SplitRow{"OneWord", "x", "x", "", false},
-                    SplitRow{"OneWordThenSpaces", "x   ", "", "", true},
-                    SplitRow{"TwoWords", "x 2", "2", "2", false},
-                    SplitRow{"ThreeWords", "x y z", "y z", "y", false},
-                    SplitRow{"SpacesAroundSecondWord", "x   y  ", "y", "y", false},
+                    SplitRow{"OneWord", "x", false, false, false},
+                    SplitRow{"OneWordThenSpaces", "x   ", true, false, false},
+                    SplitRow{"TwoWords", "x 2", false, true, true},
+                    SplitRow{"ThreeWords", "x y z", false, false, true},
+                    SplitRow{"SpacesAroundSecondWord", "x   y  ", false, false, true},
+                    SplitRow{"SecondWordTwoAmongOthers", "x 2 y", false, true, true},
+                    SplitRow{"SecondWordStartingWithTwo", "x 20", false, false, true},
                     // A leading space takes no word: the line stays as it is.
-                    SplitRow{"LeadingSpace", " x", " x", "", false},
+                    SplitRow{"LeadingSpace", " x", false, false, false},
                     // Only a space separates words; a tab does not.
-                    SplitRow{"TabIsNoSeparator", "x\t2", "x\t2", "", false}),
+                    SplitRow{"TabIsNoSeparator", "x\t2", false, false, false}),
     [](const testing::TestParamInfo<SplitRow>& info) { return std::string(info.param.name); });
 
 using valdex::ProgramRequest;

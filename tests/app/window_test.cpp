@@ -261,7 +261,8 @@ struct StartRow {
     const char* name;
     const char* commandLine;
     bool manualMode;
-    const char* arg2;
+    bool rawDump;
+    bool quitAfterRun;
 };
 
 class StartModeTest : public WindowTest, public testing::WithParamInterface<StartRow> {};
@@ -277,15 +278,16 @@ TEST_P(StartModeTest, CommandLineDecidesMinimisedAndQuit) {
 
     EXPECT_EQ(dialog.manualMode(), row.manualMode);
     EXPECT_EQ(dialog.isMinimized(), !row.manualMode);
-    EXPECT_EQ(dialog.collector().arg2(), row.arg2);
+    EXPECT_EQ(dialog.collector().options().rawDump, row.rawDump);
+    EXPECT_EQ(dialog.collector().options().quitAfterRun, row.quitAfterRun);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StartModeTest,
-                         testing::Values(StartRow{"NoLine", "", true, ""},
-                                         StartRow{"OneWord", "x", false, ""},
-                                         StartRow{"OneWordThenSpace", "x ", true, ""},
-                                         StartRow{"TwoWords", "x 2", false, "2"},
-                                         StartRow{"ThreeWords", "x y z", false, "y"}),
+                         testing::Values(StartRow{"NoLine", "", true, false, false},
+                                         StartRow{"OneWord", "x", false, false, false},
+                                         StartRow{"OneWordThenSpace", "x ", true, false, false},
+                                         StartRow{"TwoWords", "x 2", false, true, true},
+                                         StartRow{"ThreeWords", "x y z", false, false, true}),
                          [](const testing::TestParamInfo<StartRow>& info) {
                              return std::string(info.param.name);
                          });

@@ -20,8 +20,8 @@ namespace valdex::test {
 class CollectorTest : public ::testing::Test {
   protected:
     Collector& makeCollector(const std::string& arg2 = "") {
-        collector =
-            std::make_unique<Collector>(Collector::Services{serial, timers, clock, events}, arg2);
+        collector = std::make_unique<Collector>(Collector::Services{serial, timers, clock, events},
+                                                RunOptionsFromSecondWord(arg2));
         return *collector;
     }
 

@@ -140,7 +140,7 @@ class PollRunTest : public ::testing::Test {
     void makeRun(const std::string& unitsKnown, const std::string& arg2) {
         settings.unitsKnown = unitsKnown;
         run = std::make_unique<PollRun>(PollRun::Services{serial, timers, clock, events, recorder},
-                                        settings, arg2);
+                                        settings, RunOptionsFromSecondWord(arg2));
     }
 
     // Starts a run that calls unit a. The run's opening events are dropped, so each test sees
