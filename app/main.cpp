@@ -82,7 +82,8 @@ int RunWithoutWindow(char** argv, valdex::RunOptions options) {
     valdex::RemoveLeftoversOfKilledRewrites();
 
     // A close request (a newer copy's SIGTERM, Ctrl+C, a closed terminal) ends the event loop;
-    // the exit steps follow. It stays handled until they are done.
+    // the exit steps follow. It stays handled until they are done, so a second request cannot
+    // cut them short; the forwarding among them watches for it.
     valdex::TerminationRequest termination([] { QCoreApplication::exit(0); });
     // One word would keep the window open for manual work after the run; there is none.
     if (!options.quitAfterRun)
@@ -95,11 +96,11 @@ int RunWithoutWindow(char** argv, valdex::RunOptions options) {
     valdex::HeadlessEvents events;
     valdex::Collector collector({serial, timers, clock, events, termination.closeRequestedFd()},
                                 options);
+    // A configuration that cannot be read leaves every file as it was: no exit steps.
     if (!collector.start())
-        valdex::EndWithoutExitSteps();
+        return valdex::kConfigurationUnreadable;
     QCoreApplication::exec();
-    // The exit steps run as the collector is destroyed, after the status has been taken.
-    return valdex::RunExitStatus(collector);
+    return valdex::RunExitStatus(collector.finish());
 }
 
 // The reports window only reads the archive: no takeover, no poll run, nothing written. Without

@@ -4,12 +4,16 @@
 
 namespace valdex {
 
-int RunExitStatus(const Collector& collector) {
-    if (collector.portFailed())
-        return kPortFailed;
-    if (collector.unitsNotCollected())
+int RunExitStatus(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::Collected:
+        return kEndedNormally;
+    case RunOutcome::UnitNotCollected:
         return kUnitNotCollected;
-    return kEndedNormally;
+    case RunOutcome::PortFailed:
+        return kPortFailed;
+    }
+    return kPortFailed;
 }
 
 } // namespace valdex

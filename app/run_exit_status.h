@@ -1,11 +1,10 @@
 #pragma once
 
-#include "collector/collector.h"
+#include "collector/run_outcome.h"
 
 namespace valdex {
 
-// The exit status of a collection, from its last poll run: the port's failure outranks a unit
-// that was not collected, which outranks a normal end.
-int RunExitStatus(const Collector& collector);
+// The exit status of a collection that ran its exit steps.
+int RunExitStatus(RunOutcome outcome);
 
 } // namespace valdex

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace valdex {
@@ -48,11 +47,6 @@ void ShareFilesWithFolderGroup() {
     const FileResult shared = ShareWithFolderGroup(DataFolderFiles());
     if (!shared.ok)
         std::fprintf(stderr, "valdex4: %s\n", shared.reason.c_str());
-}
-
-void EndWithoutExitSteps() {
-    std::fflush(nullptr);
-    ::_exit(kConfigurationUnreadable);
 }
 
 } // namespace valdex

@@ -28,7 +28,4 @@ void RemoveLeftoversOfKilledRewrites();
 // them; what cannot be shared is reported and the program goes on.
 void ShareFilesWithFolderGroup();
 
-// The configuration could not be read: the program ends at once, without the exit steps.
-[[noreturn]] void EndWithoutExitSteps();
-
 } // namespace valdex

@@ -15,7 +15,7 @@
 #include <utility>
 
 // The operator's window, loaded by valdex4 when it has a window to show. The start steps run as
-// in a run without a window; the exit steps run as the window is destroyed.
+// in a run without a window; the exit steps run once the window has closed.
 extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** argv,
                                                                          const char* commandLine) {
     // Qt gets the program's name only: every word is the program's, even one such as -style
@@ -46,13 +46,13 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
 
     // A folder without valdex4.ini leads to its creation from the example instead of a dead end.
     if (!valdex::OfferFirstStart(commandLine, messages))
-        valdex::EndWithoutExitSteps();
+        return valdex::kConfigurationUnreadable;
     CMainDlg dialog(std::move(services), commandLine);
     run.setWindow(dialog);
     messages.setParent(&dialog);
+    // A configuration that cannot be read leaves every file as it was: no exit steps.
     if (!dialog.OnInitDialog())
-        valdex::EndWithoutExitSteps();
+        return valdex::kConfigurationUnreadable;
     run.exec();
-    // The window's exit steps run as it is destroyed, after the status has been taken.
-    return valdex::RunExitStatus(dialog.collector());
+    return valdex::RunExitStatus(dialog.finishRun());
 }

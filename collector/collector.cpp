@@ -1,5 +1,7 @@
 #include "collector.h"
 
+#include "collector/central_forwarder.h"
+#include "collector/config_store.h"
 #include "config/problem_report.h"
 
 #include <algorithm>
@@ -20,34 +22,64 @@ std::string PortStatus(const std::string& portName, const std::string& reason) {
 Collector::Collector(Services services, RunOptions options)
     : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
       m_events(services.events), m_closeRequestFd(services.closeRequestFd), m_options(options),
-      m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_options) {
+      m_files(m_clock, m_settings),
+      m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_options),
+      m_dumpKeeper({m_clock, m_events, m_files, m_pollRun}, m_settings, m_options) {
     m_timers.onTimeout = [this](int id) { onTimer(id); };
 }
 
-// The exit steps, in their order.
-Collector::~Collector() {
-    if (m_serial.isOpen())
-        m_serial.close();
-    archiveUncollectedUnits();
-    WriteErrorFile();
-    SaveRunToConfig();
-    endArchiveRun();
-    forwardToCentral();
-    m_logFile.close();
-}
-
 bool Collector::start() {
-    const FileResult read = ReadConfigFile();
+    const FileResult read = readConfig();
     if (!read.ok) {
         m_events.messageBox("Error Reading valdex4.ini", MessageKind::Error, read.reason);
         return false;
     }
-    beginArchiveRun();
+    m_dumpKeeper.beginRun();
     if (!m_pollRun.StartPollRun())
         reportPortFailure();
     if (m_settings.autoExit)
         startAutoExitTimer();
     return true;
+}
+
+// The reason goes with the message box that follows, not on a line of its own.
+FileResult Collector::readConfig() {
+    StoredConfig stored;
+    const FileResult read = ReadStoredConfig(stored);
+    if (!read.ok)
+        return read;
+    m_settings = stored.settings;
+    if (m_settings.logAll)
+        m_files.openLog();
+    m_dumpKeeper.setLastDumps(stored.lastDump);
+    for (const std::string& lastDump : stored.lastDumpText) {
+        if (!lastDump.empty())
+            m_files.log("//// Last Dump:" + lastDump + "\r\n");
+    }
+    return {};
+}
+
+RunOutcome Collector::finish() {
+    if (m_finished)
+        return outcome();
+    m_finished = true;
+    if (m_serial.isOpen())
+        m_serial.close();
+    m_dumpKeeper.archiveUncollectedUnits();
+    m_files.writeErrorFile();
+    SaveRunToConfig(m_pollRun.records());
+    m_dumpKeeper.endRun();
+    forwardToCentral();
+    m_files.closeLog();
+    return outcome();
+}
+
+RunOutcome Collector::outcome() const {
+    if (m_portFailed)
+        return RunOutcome::PortFailed;
+    if (m_unitsNotCollected)
+        return RunOutcome::UnitNotCollected;
+    return RunOutcome::Collected;
 }
 
 // A manual clock setting that the unit never finished leaves no timer to end it, so it does not
@@ -61,14 +93,18 @@ bool Collector::collectNow() {
     }
     closeRunBooks();
     takeOverRunRecords();
-    startErrorText();
+    m_files.startErrorText();
     m_portFailed = false;
     m_unitsNotCollected = false;
-    beginArchiveRun();
+    m_dumpKeeper.beginRun();
     if (m_pollRun.StartPollRun())
         return true;
     reportPortFailure();
     return false;
+}
+
+DumpKept Collector::keepDump(char letter, const std::string& dumpText) {
+    return m_dumpKeeper.keep(letter, dumpText);
 }
 
 void Collector::notCollected(const std::string& what) {
@@ -81,24 +117,28 @@ void Collector::unitNotice(const std::string& what) {
 }
 
 void Collector::closeRunBooks() {
-    archiveUncollectedUnits();
-    SaveRunToConfig();
-    endArchiveRun();
+    m_dumpKeeper.archiveUncollectedUnits();
+    SaveRunToConfig(m_pollRun.records());
+    m_dumpKeeper.endRun();
 }
 
-// As SaveRunToConfig writes them: the last dump of each unit whose dump was saved, and the
-// letters found, when the run found a unit and received a dump.
+// What the closed run left, as a fresh start would read it from valdex4.ini.
 void Collector::takeOverRunRecords() {
     const RunRecords& records = m_pollRun.records();
-    if (records.unitCount == 0 || !records.anyDumpDone)
-        return;
-    for (std::size_t unit = 0; unit < m_lastDump.size(); ++unit) {
-        if (!records.unitDone[unit] || !records.unitDumped[unit])
-            continue;
-        const CalTime readAt = records.newDumpTime[unit];
-        m_lastDump[unit] = {readAt, ToLocalFields(readAt).utcOffsetSeconds};
+    if (const std::optional<std::array<CalTime, kUnitSlots>> saved = SavedDumpTimes(records)) {
+        m_dumpKeeper.takeOverSavedDumps(*saved);
+        m_settings.unitsKnown = records.unitsFound;
     }
-    m_settings.unitsKnown = records.unitsFound;
+}
+
+// Standard error and the log say what the forwarding came to.
+void Collector::forwardToCentral() {
+    const CentralForwarding forwarded =
+        ForwardToCentral(m_dumpKeeper.runArchive(), m_settings, m_closeRequestFd);
+    if (!forwarded.attempted)
+        return;
+    ReportOutcome(forwarded.outcome);
+    m_files.log((forwarded.ok ? "//// " : "!!!! ") + forwarded.outcome + "\r\n");
 }
 
 void Collector::onTimer(int id) {
@@ -122,7 +162,7 @@ void Collector::startAutoExitTimer() {
 void Collector::reportPortFailure() {
     m_portFailed = true;
     const std::string message = "Failed to Open Port: " + m_settings.portName;
-    m_errorText += message;
+    m_files.addError(message);
     const std::string reason = m_pollRun.lastPortError();
     m_events.statusChanged(PortStatus(m_settings.portName, reason));
     if (m_options.quitAfterRun)
@@ -154,10 +194,16 @@ bool Collector::applySettings(const ConfigValues& chosen) {
         reportSetupFailure("Failed to setup comm port");
         return false;
     }
-    SaveSettingsToConfig();
+    saveSettings();
     if (!m_pollRun.running())
         m_events.statusChanged("Ready");
     return true;
+}
+
+void Collector::saveSettings() {
+    const FileResult saved = SaveSettingsToConfig(m_settings);
+    if (!saved.ok)
+        m_events.messageBox("Couldn't find valdex4.ini", MessageKind::Error, saved.reason);
 }
 
 // The port named in the settings is not usable: the box and the status line say why.

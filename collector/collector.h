@@ -1,10 +1,9 @@
 #pragma once
 
-#include "collector/run_archive.h"
+#include "collector/dump_keeper.h"
+#include "collector/run_files.h"
+#include "collector/run_outcome.h"
 #include "config/config_values.h"
-#include "config/last_dump.h"
-#include "counts/dump_correction.h"
-#include "counts/unit_frame.h"
 #include "platform/clock.h"
 #include "platform/exclusive_file.h"
 #include "platform/serial_port.h"
@@ -13,16 +12,15 @@
 #include "polling/poll_run.h"
 #include "polling/run_recorder.h"
 
-#include <array>
 #include <string>
 
 namespace valdex {
 
-// One whole run of the program, without any window: the settings and records of the
-// configuration file, the poll run, each dump's correction and data file, the activity log and
-// the error text. Its start steps read the configuration and start the poll run; its exit steps,
-// run as it is destroyed, close the port, write the error file and the run records and close
-// the log. What happens is told to the events it is given.
+// One whole run of the program, without any window. It coordinates the run's parts: the
+// configuration store (valdex4.ini), the poll run on the line, the dump keeper (corrections, unit
+// files and the count archive), the run's files (log.all and the error text) and the forwarding
+// to the central archive. start() reads the configuration and starts the poll run; finish() runs
+// the exit steps. What happens is told to the events it is given.
 class Collector final : public RunRecorder {
   public:
     static constexpr int kAutoExitTimer = 888;
@@ -39,13 +37,20 @@ class Collector final : public RunRecorder {
 
     // options: what the program's words ask of the run (see PollRun).
     Collector(Services services, RunOptions options);
-    ~Collector() override;
+    // Releases the archive and the log; the exit steps are finish()'s.
+    ~Collector() override = default;
     Collector(const Collector&) = delete;
     Collector& operator=(const Collector&) = delete;
 
     // Reads the configuration and starts the poll run. Returns false when the configuration
-    // could not be read; the caller then ends the program without the exit steps.
+    // could not be read; the caller then ends the program without finish().
     bool start();
+
+    // The exit steps, in their order, once a started run has ended (the event loop has
+    // stopped): the port closes, the units not collected are archived as such, error.txt is
+    // written, the run records go into valdex4.ini, the archive's run row ends, the hours are
+    // forwarded to the central archive and the log closes. A later call repeats nothing.
+    RunOutcome finish();
 
     // Collect Now: a new poll run, when none is going. The previous run's books are closed
     // first (its unanswered units, its run records in valdex4.ini, its archive row), so the new
@@ -64,66 +69,34 @@ class Collector final : public RunRecorder {
     // The conversation, for the manual commands and the state the window shows.
     PollRun& pollRun() { return m_pollRun; }
     const PollRun& pollRun() const { return m_pollRun; }
+    DumpKeeper& dumpKeeper() { return m_dumpKeeper; }
 
     const ConfigValues& settings() const { return m_settings; }
-    const std::string& errorText() const { return m_errorText; }
+    const std::string& errorText() const { return m_files.errorText(); }
     const RunOptions& options() const { return m_options; }
-    // The last poll run could not start: the port could not be opened or set up.
-    bool portFailed() const { return m_portFailed; }
-    // Something of the last poll run was not collected: a unit gave no answer or its data was not
-    // saved, a known unit was not found, or no unit answered at all.
-    bool unitsNotCollected() const { return m_unitsNotCollected; }
-
-    // Configuration file; fails with the file's reason or the first missing key.
-    FileResult ReadConfigFile();
-    void SaveSettingsToConfig();
-    void SaveRunToConfig();
-    // Activity log and error file
-    bool OpenActivityLog();
-    void LogText(const std::string& text);
-    void WriteErrorFile();
-    // Dump correction and unit data files
-    DumpStatus CorrectDump(const std::string& dumpText, std::string& output);
-    // Returns whether the unit's file now holds the text.
-    bool SaveUnitData(char letter, const std::string& text);
+    // What the last poll run has come to so far.
+    RunOutcome outcome() const;
 
     // RunRecorder
-    void logText(const std::string& text) override { LogText(text); }
-    void addErrorText(const std::string& text) override { m_errorText += text; }
+    void logText(const std::string& text) override { m_files.log(text); }
+    void addErrorText(const std::string& text) override { m_files.addError(text); }
     DumpKept keepDump(char letter, const std::string& dumpText) override;
     void notCollected(const std::string& what) override;
     void unitNotice(const std::string& what) override;
 
   private:
     void onTimer(int id);
-    // The correction of the current unit's dump, told to the events and the log.
-    DumpCorrection correctDump(const std::string& dumpText);
-    // The archive's side of the run: its start, each unit's collection, the units that
-    // answered but sent nothing, the run's end and the forwarding to the central archive.
-    void beginArchiveRun();
-    UnitCollection newCollection(char letter, const std::string& dumpText) const;
-    bool archiveReady();
-    void reportArchiveProblem(const std::string& reason);
-    bool archiveUnit(UnitCollection collection);
-    void archiveUncollectedUnits();
-    void archiveUncollectedUnit(char letter, const char* outcome);
-    void endArchiveRun();
+    // Settings and last dumps from valdex4.ini, and the log they ask for.
+    FileResult readConfig();
+    void saveSettings();
     // The books of a poll run that later runs of the session build on: its uncollected units and
     // its archive row, its run records in valdex4.ini.
     void closeRunBooks();
-    // What the closed run left, as a fresh start would read it from valdex4.ini.
     void takeOverRunRecords();
     void forwardToCentral();
     void reportPortFailure();
     void reportSetupFailure(const std::string& message);
     void startAutoExitTimer();
-    // A new run's error text: empty, but for a log that could not be opened, which is still
-    // missing.
-    void startErrorText();
-    void saveConfigText(const std::string& text);
-    // The unit's clock as this run read it (now, if it was not): the frame its labels are in
-    // and its own date, which places them in their years.
-    UnitFrame unitFrame(char letter) const;
 
     SerialPort& m_serial;
     Timers& m_timers;
@@ -132,16 +105,12 @@ class Collector final : public RunRecorder {
     const int m_closeRequestFd;
     const RunOptions m_options;
     ConfigValues m_settings;
-    // Per unit: the last dump read from the configuration file.
-    std::array<LastDump, kUnitSlots> m_lastDump{};
-    std::string m_errorText;
-    AppendOnlyFile m_logFile;
-    // log.all could not be opened; it is not tried again on every received piece.
-    bool m_logUnavailable = false;
     bool m_portFailed = false;
     bool m_unitsNotCollected = false;
-    RunArchive m_runArchive;
+    bool m_finished = false;
+    RunFiles m_files;
     PollRun m_pollRun;
+    DumpKeeper m_dumpKeeper;
 };
 
 } // namespace valdex

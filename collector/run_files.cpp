@@ -1,4 +1,5 @@
-#include "collector.h"
+#include "run_files.h"
+
 #include "config/problem_report.h"
 #include "platform/local_time.h"
 
@@ -14,9 +15,7 @@ std::string LogFailureLine() {
 
 } // namespace
 
-// A log that cannot be kept does not stop the collection: the counts matter more. It is tried
-// once; the error file and standard error say why it is missing.
-bool Collector::OpenActivityLog() {
+bool RunFiles::openLog() {
     if (m_logUnavailable)
         return false;
     const FileResult opened = m_logFile.open(kLogFileName);
@@ -32,21 +31,21 @@ bool Collector::OpenActivityLog() {
     return true;
 }
 
-void Collector::LogText(const std::string& text) {
+// LOG_ALL may have been switched on in the settings after start-up: the log opens then, so the
+// writes the flag asks for are kept.
+void RunFiles::log(const std::string& text) {
     if (!m_settings.logAll)
         return;
-    // LOG_ALL may have been switched on in the settings after start-up: the log opens then, so
-    // the writes the flag asks for are kept.
-    if (!m_logFile.isOpen() && !OpenActivityLog())
+    if (!m_logFile.isOpen() && !openLog())
         return;
     m_logFile.append(text);
 }
 
-void Collector::startErrorText() {
+void RunFiles::startErrorText() {
     m_errorText = m_logUnavailable ? LogFailureLine() : std::string();
 }
 
-void Collector::WriteErrorFile() {
+void RunFiles::writeErrorFile() {
     if (m_errorText.empty())
         m_errorText.assign(1, '0');
     const FileResult written = RewriteFileSafely(kErrorFileName, m_errorText, Links::Refuse);

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace valdex {
@@ -26,5 +27,10 @@ struct RunRecords {
     // poll run ends.
     std::string unitsMissing;
 };
+
+// The last-dump time each unit moves on to after the run: the time its clock was read when its
+// dump was saved, zero for every other unit. Nothing moves (no value) when the run found no unit
+// or received no dump: the records of the last run that did stay as they were.
+std::optional<std::array<CalTime, kUnitSlots>> SavedDumpTimes(const RunRecords& records);
 
 } // namespace valdex

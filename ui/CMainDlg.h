@@ -58,11 +58,10 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
 
     // commandLine: the program's arguments joined with single spaces.
     CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent = nullptr);
-    // The collector's exit steps run here.
     ~CMainDlg() override;
 
-    // Returns false when the configuration could not be read; the caller then ends the process
-    // at once, without the exit steps.
+    // Returns false when the configuration could not be read; the caller then ends the program
+    // without the exit steps.
     bool OnInitDialog();
 
     // Members to controls (toControls true) or controls to members.
@@ -104,6 +103,8 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
 
     // Read-only views for tests and helpers.
     const valdex::Collector& collector() const { return m_collector; }
+    // The collector's exit steps, once the window has closed.
+    valdex::RunOutcome finishRun() { return m_collector.finish(); }
     QTreeWidget* tree() const { return m_tree; }
     const std::string& traceText() const { return m_traceText; }
     const std::string& statusText() const { return m_statusText; }

@@ -83,7 +83,7 @@ TEST_F(CollectNowTest, ComparesTheUnitsWithThoseOfThePreviousRun) {
     collectUnit('a', DumpText({{11, 5}}));
     ASSERT_NO_FATAL_FAILURE(finishRun());
     ASSERT_EQ(collector->errorText(), "Some Units Couldn't Be Found\r\n");
-    ASSERT_TRUE(collector->unitsNotCollected());
+    ASSERT_EQ(collector->outcome(), RunOutcome::UnitNotCollected);
 
     clock.time += 3600;
     ASSERT_TRUE(collector->collectNow());
@@ -92,7 +92,7 @@ TEST_F(CollectNowTest, ComparesTheUnitsWithThoseOfThePreviousRun) {
 
     EXPECT_EQ(collector->errorText(), "");
     EXPECT_EQ(events.starting("run ").size(), 2U) << "the first run's summary and letters only";
-    EXPECT_FALSE(collector->unitsNotCollected());
+    EXPECT_EQ(collector->outcome(), RunOutcome::Collected);
 }
 
 // Unit a, last collected at 11:00, is called at 12:00 and again at 13:00; each time it gives no
@@ -128,7 +128,8 @@ TEST_P(LastRunTest, DecidesTheErrorFileAndTheStatus) {
         ASSERT_NO_FATAL_FAILURE(finishRun());
     }
 
-    EXPECT_EQ(collector->unitsNotCollected(), row.notCollected);
+    EXPECT_EQ(collector->outcome(),
+              row.notCollected ? RunOutcome::UnitNotCollected : RunOutcome::Collected);
     exitRun();
     EXPECT_EQ(ReadTextFile("error.txt"), row.errorFile);
 }
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CollectNowTest, OpensThePortThatFailedAtStart) {
     serial.openResult = kSerialOpenFailed;
     ASSERT_NO_FATAL_FAILURE(startWith({}));
-    ASSERT_TRUE(collector->portFailed());
+    ASSERT_EQ(collector->outcome(), RunOutcome::PortFailed);
     serial.openResult = kSerialOk;
     events.events.clear();
 
@@ -151,7 +152,7 @@ TEST_F(CollectNowTest, OpensThePortThatFailedAtStart) {
 
     EXPECT_EQ(serial.openCalls, (std::vector<std::string>{"COM1", "COM1"}));
     EXPECT_EQ(serial.written, "a");
-    EXPECT_FALSE(collector->portFailed());
+    EXPECT_NE(collector->outcome(), RunOutcome::PortFailed);
     EXPECT_EQ(collector->errorText(), "");
     EXPECT_EQ(events.events, (std::vector<std::string>{"status Scanning: a", "progress 0"}));
 }
@@ -168,7 +169,7 @@ TEST_F(CollectNowTest, APortThatStillFailsIsReportedOnceMore) {
                                  "status Port COM1 failed: no such device: /dev/ttyS0",
                                  "box error Failed to Open Port: COM1 [no such device: /dev/ttyS0]",
                                  "ended port-failed"}));
-    EXPECT_TRUE(collector->portFailed());
+    EXPECT_EQ(collector->outcome(), RunOutcome::PortFailed);
     exitRun();
     EXPECT_EQ(ReadTextFile("error.txt"), "Failed to Open Port: COM1") << "once, not twice";
 }

@@ -15,8 +15,7 @@
 namespace valdex::test {
 
 // A collector in a scratch working folder, on a serial line, timers and clock held in memory.
-// The collector is declared last, so it goes (and runs its exit steps) while the fakes and the
-// working folder still exist.
+// The collector is declared last, so it goes while the fakes and the working folder still exist.
 class CollectorTest : public ::testing::Test {
   protected:
     Collector& makeCollector(const std::string& arg2 = "") {
@@ -31,8 +30,11 @@ class CollectorTest : public ::testing::Test {
         ASSERT_TRUE(makeCollector(arg2).start());
     }
 
-    // The exit steps.
-    void exitRun() { collector.reset(); }
+    // The exit steps, then the collector goes.
+    void exitRun() {
+        collector->finish();
+        collector.reset();
+    }
 
     // The line carries one answer, then falls quiet.
     void answer(const std::string& bytes) {

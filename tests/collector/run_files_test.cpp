@@ -18,8 +18,8 @@ using ActivityLogTest = CollectorTest;
 
 TEST_F(ActivityLogTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
     WriteTextFile("valdex4.ini", ConfigFile("0", {{"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
-    collector->LogText("a\r\n");
+    ASSERT_TRUE(makeCollector().start());
+    collector->logText("a\r\n");
     exitRun();
     EXPECT_FALSE(FileExists("log.all"));
     EXPECT_EQ(ReadTextFile("error.txt"), "0");
@@ -28,11 +28,11 @@ TEST_F(ActivityLogTest, WithoutLogAllNoLogIsMadeAndACleanRunLeavesZero) {
 TEST_F(ActivityLogTest, EachStartAppendsItsBanner) {
     WriteTextFile("valdex4.ini", ConfigFile("1"));
     clock.time = LocalTime(2005, 1, 1, 0, 3);
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
-    collector->LogText("first run\r\n");
+    ASSERT_TRUE(makeCollector().start());
+    collector->logText("first run\r\n");
     exitRun();
     clock.time = LocalTime(2005, 2, 1, 10, 20);
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
+    ASSERT_TRUE(makeCollector().start());
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:00:03====================\r\n"
@@ -44,7 +44,7 @@ TEST_F(ActivityLogTest, LastDumpNoticesFollowTheBannerInLetterOrder) {
     WriteTextFile("valdex4.ini", ConfigFile("1", {{"LAST_DUMP_TIME_D", "2004:06:01:08"},
                                                   {"LAST_DUMP_TIME_A", "2004:05:12:17"}}));
     clock.time = LocalTime(2005, 1, 1, 0, 3);
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
+    ASSERT_TRUE(makeCollector().start());
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:00:03====================\r\n"
@@ -59,7 +59,7 @@ TEST_F(ActivityLogTest, LogHeldByAnotherProcessIsReportedAndTheRunGoesOn) {
     const int holder = ::open("log.all", O_WRONLY);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     ASSERT_TRUE(makeCollector().start());
-    collector->LogText("not kept\r\n");
+    collector->logText("not kept\r\n");
     EXPECT_EQ(collector->errorText(), "Failed to Open Log: log.all\r\n");
     EXPECT_EQ(serial.written, "a");
     exitRun();
@@ -71,12 +71,12 @@ TEST_F(ActivityLogTest, LogHeldByAnotherProcessIsReportedAndTheRunGoesOn) {
 TEST_F(ActivityLogTest, LogSwitchedOnDuringTheRunOpensWithItsBanner) {
     WriteTextFile("valdex4.ini", ConfigFile("0"));
     ASSERT_TRUE(makeCollector().start());
-    collector->LogText("before\r\n");
+    collector->logText("before\r\n");
     clock.time = LocalTime(2005, 1, 1, 9, 15);
     ConfigValues chosen = collector->settings();
     chosen.logAll = true;
     collector->applySettings(chosen);
-    collector->LogText("after\r\n");
+    collector->logText("after\r\n");
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:09:15====================\r\n"
@@ -87,11 +87,11 @@ TEST_F(ActivityLogTest, LogSwitchedOffDuringTheRunStopsTheWrites) {
     WriteTextFile("valdex4.ini", ConfigFile("1"));
     clock.time = LocalTime(2005, 1, 1, 9, 15);
     ASSERT_TRUE(makeCollector().start());
-    collector->LogText("kept\r\n");
+    collector->logText("kept\r\n");
     ConfigValues chosen = collector->settings();
     chosen.logAll = false;
     collector->applySettings(chosen);
-    collector->LogText("dropped\r\n");
+    collector->logText("dropped\r\n");
     exitRun();
     EXPECT_EQ(ReadTextFile("log.all"),
               "\r\n====================Program Started On:2005:001:09:15====================\r\n"

@@ -24,7 +24,7 @@ TEST_F(StartTest, OpensTheConfiguredLineAndCallsUnitA) {
     EXPECT_EQ(serial.lastLine, (std::vector<int>{19200, 7, 2, 2}));
     EXPECT_EQ(serial.lastHandshaking, 1);
     EXPECT_EQ(serial.written, "a");
-    EXPECT_FALSE(collector->portFailed());
+    EXPECT_NE(collector->outcome(), RunOutcome::PortFailed);
     EXPECT_TRUE(events.starting("box ").empty());
 }
 
@@ -88,7 +88,7 @@ TEST_P(PortFailureTest, IsReportedInItsOrderAndWrittenToTheErrorFile) {
     EXPECT_TRUE(makeCollector(row.arg2).start());
 
     EXPECT_EQ(events.events, row.events);
-    EXPECT_TRUE(collector->portFailed());
+    EXPECT_EQ(collector->outcome(), RunOutcome::PortFailed);
     EXPECT_EQ(collector->errorText(), "Failed to Open Port: COM4");
     EXPECT_EQ(serial.written, "");
     exitRun();
@@ -194,6 +194,69 @@ TEST_F(ExitTest, WritesTheErrorFileAndTheRunRecords) {
                               {"BOX_VER", "1"},
                               {"LAST_DUMP_TIME_A", "2006:03:01:12"},
                               {"LAST_DUMP_AT_A", "2006-03-01T12:00:00+00:00"}}));
+}
+
+// What finish() returns is what the exit status is made of.
+struct FinishRow {
+    const char* name;
+    bool portFails;
+    bool unitASilent;
+    RunOutcome outcome;
+};
+
+void PrintTo(const FinishRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FinishTest : public CollectorTest, public ::testing::WithParamInterface<FinishRow> {};
+
+TEST_P(FinishTest, ReturnsWhatTheRunCameTo) {
+    const FinishRow& row = GetParam();
+    clock.time = LocalTime(2006, 3, 1, 12, 0);
+    if (row.portFails)
+        serial.openResult = kSerialOpenFailed;
+    startWith({{"UNITS_FOUND", "a"}, {"BOX_VER", "1"}, {"LAST_DUMP_TIME_A", "2006:03:01:11"}});
+    if (row.unitASilent)
+        unitFallsSilent('a');
+    else if (!row.portFails)
+        collectUnit('a', DumpText({{11, 5}}));
+    for (int calls = 0; calls < 100 && collector->pollRun().running(); ++calls)
+        timers.fire(PollRun::kResponseTimer);
+
+    EXPECT_EQ(collector->finish(), row.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FinishTest,
+    ::testing::Values(FinishRow{"EveryUnitCollected", false, false, RunOutcome::Collected},
+                      FinishRow{"UnitGaveNoAnswer", false, true, RunOutcome::UnitNotCollected},
+                      FinishRow{"PortFailed", true, false, RunOutcome::PortFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The window's close and a close request may both end the run: the files are written once.
+TEST_F(ExitTest, ASecondFinishRepeatsNothing) {
+    startWith({});
+    collector->finish();
+    WriteTextFile("error.txt", "left by the operator");
+
+    collector->finish();
+
+    EXPECT_EQ(ReadTextFile("error.txt"), "left by the operator");
+}
+
+// Only finish() writes the run's end: a collector that goes without it (a start that could not
+// read its configuration ends so) leaves error.txt and valdex4.ini as they were.
+TEST_F(ExitTest, ACollectorThatGoesWithoutFinishWritesNothing) {
+    clock.time = LocalTime(2006, 3, 1, 12, 0);
+    startWith({{"BOX_VER", "1"}, {"LAST_DUMP_TIME_A", "2006:03:01:11"}});
+    const std::string config = ReadTextFile("valdex4.ini");
+    collectUnit('a', DumpText({{11, 5}}));
+
+    collector.reset();
+
+    EXPECT_FALSE(FileExists("error.txt"));
+    EXPECT_EQ(ReadTextFile("valdex4.ini"), config);
+    EXPECT_TRUE(serial.opened) << "the port is its owner's to close";
 }
 
 } // namespace

@@ -48,7 +48,8 @@ TEST_P(UncollectedUnitsTest, AreToldOnStandardErrorAndMarkTheRun) {
         timers.fire(PollRun::kResponseTimer);
     const std::string told = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(collector->unitsNotCollected(), row.notCollected);
+    EXPECT_EQ(collector->outcome(),
+              row.notCollected ? RunOutcome::UnitNotCollected : RunOutcome::Collected);
     EXPECT_EQ(LinesOf(told), row.told);
 }
 

@@ -1,3 +1,4 @@
+#include "collector/config_store.h"
 #include "collector_fixture.h"
 #include "tests/counts/dump_text.h"
 
@@ -37,12 +38,13 @@ std::string Replaced(std::string text, const std::string& line, const std::strin
     return text;
 }
 
-using ConfigFileTest = CollectorTest;
+using ConfigStoreTest = CollectorTest;
 
-TEST_F(ConfigFileTest, ReadTakesTheSettings) {
+TEST_F(ConfigStoreTest, ReadTakesTheSettingsAndEachUnitsLastDump) {
     WriteTextFile("valdex4.ini", kShippedFile);
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
-    const ConfigValues& settings = collector->settings();
+    StoredConfig stored;
+    ASSERT_TRUE(ReadStoredConfig(stored).ok);
+    const ConfigValues& settings = stored.settings;
     EXPECT_EQ(settings.portName, "COM1");
     EXPECT_EQ(settings.baud, 9600);
     EXPECT_EQ(settings.dataBits, 8);
@@ -55,11 +57,15 @@ TEST_F(ConfigFileTest, ReadTakesTheSettings) {
     EXPECT_EQ(settings.boxVersion, "2");
     EXPECT_TRUE(settings.autoExit);
     EXPECT_EQ(settings.autoExitMin, 30);
+    EXPECT_EQ(stored.lastDumpText[3], "2004:06:01:08");
+    EXPECT_EQ(stored.lastDump[3].instant, LocalTime(2004, 6, 1, 8, 0));
+    EXPECT_EQ(stored.lastDumpText[2], "");
+    EXPECT_EQ(stored.lastDump[2].instant, 0);
 }
 
 // Unit d's hours are counted from its own last dump: four hours to fit four entries, so no
 // gap. Any other unit's time, or none, would leave hundreds of hours unfilled.
-TEST_F(ConfigFileTest, EachUnitsDumpIsCountedFromItsOwnLastDump) {
+TEST_F(ConfigStoreTest, EachUnitsDumpIsCountedFromItsOwnLastDump) {
     WriteTextFile("valdex4.ini", Replaced(kShippedFile, "UNITS_FOUND=abd", "UNITS_FOUND="));
     ASSERT_TRUE(makeCollector().start());
     ASSERT_NO_FATAL_FAILURE(scanTo('d'));
@@ -75,35 +81,39 @@ TEST_F(ConfigFileTest, EachUnitsDumpIsCountedFromItsOwnLastDump) {
     EXPECT_EQ(collector->errorText(), "");
 }
 
-TEST_F(ConfigFileTest, ReadFailsWithoutTheFile) {
-    EXPECT_FALSE(makeCollector().ReadConfigFile().ok);
+TEST_F(ConfigStoreTest, ReadFailsWithoutTheFile) {
+    StoredConfig stored;
+    EXPECT_FALSE(ReadStoredConfig(stored).ok);
 }
 
-TEST_F(ConfigFileTest, ReadFailsWhenARequiredKeyHasNoValue) {
+TEST_F(ConfigStoreTest, ReadFailsWhenARequiredKeyHasNoValue) {
     WriteTextFile("valdex4.ini", ConfigFileText({{"BOX_VER", ""}}));
-    EXPECT_FALSE(makeCollector().ReadConfigFile().ok);
+    StoredConfig stored;
+    const FileResult read = ReadStoredConfig(stored);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.reason, "valdex4.ini: BOX_VER is missing or has no value");
 }
 
-TEST_F(ConfigFileTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWithTwoDigits) {
+TEST_F(ConfigStoreTest, SettingsWriterRewritesOnlyItsKeysAndWritesStoreHoursWithTwoDigits) {
     std::string file = Replaced(kShippedFile, "08:00", "8:5");
     file.insert(0, "; shop 12, back door\n");
     WriteTextFile("valdex4.ini", file);
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
+    StoredConfig stored;
+    ASSERT_TRUE(ReadStoredConfig(stored).ok);
 
-    collector->SaveSettingsToConfig();
+    EXPECT_TRUE(SaveSettingsToConfig(stored.settings).ok);
 
     EXPECT_EQ(ReadTextFile("valdex4.ini"), Replaced(file, "8:5", "08:05"));
-    EXPECT_TRUE(events.events.empty());
 }
 
-TEST_F(ConfigFileTest, SettingsWriterReportsAMissingFileAndCreatesNone) {
-    makeCollector().SaveSettingsToConfig();
-    EXPECT_EQ(events.events, std::vector<std::string>{"box error Couldn't find valdex4.ini "
-                                                      "[valdex4.ini: No such file or directory]"});
+TEST_F(ConfigStoreTest, SettingsWriterReportsAMissingFileAndCreatesNone) {
+    const FileResult saved = SaveSettingsToConfig(ConfigValues{});
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, "valdex4.ini: No such file or directory");
     EXPECT_FALSE(FileExists("valdex4.ini"));
 }
 
-TEST_F(ConfigFileTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
+TEST_F(ConfigStoreTest, SettingsWriterLeavesAFileHeldByAnotherProcessAlone) {
     WriteTextFile("valdex4.ini", kShippedFile);
     ASSERT_TRUE(makeCollector().start());
     ConfigValues chosen = collector->settings();
@@ -141,7 +151,7 @@ void PrintTo(const RunRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class RunRecordsTest : public ConfigFileTest, public ::testing::WithParamInterface<RunRow> {};
+class RunRecordsTest : public ConfigStoreTest, public ::testing::WithParamInterface<RunRow> {};
 
 TEST_P(RunRecordsTest, ExitRewritesTheSavedUnitsAndTheUnitsFound) {
     WriteTextFile("valdex4.ini", kShippedFile);

@@ -60,12 +60,12 @@ class CorrectDumpTest : public CollectorTest, public ::testing::WithParamInterfa
 TEST_P(CorrectDumpTest, ReportsToTheUnitTheErrorTextAndTheLog) {
     const CorrectionRow& row = GetParam();
     const std::size_t logMark = ReadTextFile("log.all").size();
-    std::string output = "left over";
 
-    EXPECT_EQ(collector->CorrectDump(row.dump, output), row.status);
+    const DumpCorrection correction = collector->dumpKeeper().correct('c', row.dump);
 
+    EXPECT_EQ(correction.status, row.status);
     if (row.output) {
-        EXPECT_EQ(output, *row.output);
+        EXPECT_EQ(correction.output, *row.output);
     }
     EXPECT_EQ(events.events, row.events);
     EXPECT_EQ(collector->errorText(), row.errorText);
@@ -245,10 +245,11 @@ TEST_F(UnitFileTest, CorrectedDumpFileIsTheHeadFollowedByTheHourLinesAndShownInT
 
 TEST_F(UnitFileTest, RawTextIsWrittenByteForByteAndFramedInTraceAndLog) {
     WriteTextFile("valdex4.ini", ConfigFileText({{"LOG_ALL", "1"}}));
-    ASSERT_TRUE(makeCollector().ReadConfigFile().ok);
+    ASSERT_TRUE(makeCollector().start());
+    events.events.clear();
     const std::string raw = "D\r\n" + DumpText({{10, 5}, {11, 255}}) + "\r\n>";
 
-    EXPECT_TRUE(collector->SaveUnitData('a', raw));
+    EXPECT_TRUE(collector->dumpKeeper().saveUnitFile('a', raw));
 
     EXPECT_EQ(ReadTextFile("a.txt"), raw);
     EXPECT_EQ(events.events, std::vector<std::string>{"trace " + Block(raw)});
@@ -257,7 +258,7 @@ TEST_F(UnitFileTest, RawTextIsWrittenByteForByteAndFramedInTraceAndLog) {
 
 TEST_F(UnitFileTest, ShorterTextReplacesALongerFileCompletely) {
     WriteTextFile("d.txt", std::string(5000, 'x'));
-    EXPECT_TRUE(makeCollector().SaveUnitData('d', "short\r\n"));
+    EXPECT_TRUE(makeCollector().dumpKeeper().saveUnitFile('d', "short\r\n"));
     EXPECT_EQ(ReadTextFile("d.txt"), "short\r\n");
 }
 
@@ -265,7 +266,7 @@ TEST_F(UnitFileTest, ReadOnlyFileStaysUnchangedAndTheTraceStillGetsTheBlock) {
     WriteTextFile("b.txt", "earlier run\r\n");
     MakeReadOnly("b.txt");
 
-    EXPECT_FALSE(makeCollector().SaveUnitData('b', "new data\r\n"));
+    EXPECT_FALSE(makeCollector().dumpKeeper().saveUnitFile('b', "new data\r\n"));
 
     EXPECT_EQ(ReadTextFile("b.txt"), "earlier run\r\n");
     EXPECT_EQ(events.events, std::vector<std::string>{"trace " + Block("new data\r\n")});
@@ -274,8 +275,8 @@ TEST_F(UnitFileTest, ReadOnlyFileStaysUnchangedAndTheTraceStillGetsTheBlock) {
 
 TEST_F(UnitFileTest, EachSaveAppendsItsOwnBlockToTheTrace) {
     makeCollector();
-    collector->SaveUnitData('a', "first\r\n");
-    collector->SaveUnitData('b', "second\r\n");
+    collector->dumpKeeper().saveUnitFile('a', "first\r\n");
+    collector->dumpKeeper().saveUnitFile('b', "second\r\n");
     EXPECT_EQ(events.trace, Block("first\r\n") + Block("second\r\n"));
     EXPECT_EQ(ReadTextFile("a.txt"), "first\r\n");
     EXPECT_EQ(ReadTextFile("b.txt"), "second\r\n");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "collector/run_archive.h"
+#include "config/config_values.h"
+
+#include <string>
+
+namespace valdex {
+
+// What the forwarding to the chain's central archive came to, in one line for standard error and
+// the log.
+struct CentralForwarding {
+    bool attempted = false;
+    bool ok = false;
+    std::string outcome;
+};
+
+// The hours of the run's archive not yet at the central archive that the settings name go there
+// now; those it does not commit stay marked unsent for the next run. Nothing is tried when the
+// settings name no central archive or the run's archive could not be opened. A server that stops
+// answering holds the run no longer than the forwarding's time limit, and stopFd (readable once the
+// program has been asked to close, -1: never) ends the forwarding at once.
+CentralForwarding ForwardToCentral(RunArchive& runArchive, const ConfigValues& settings,
+                                   int stopFd);
+
+} // namespace valdex
