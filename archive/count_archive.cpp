@@ -93,6 +93,28 @@ constexpr std::array kVersion3{
     "PRAGMA user_version = 3",
 };
 
+// Version 4: a unit's outcome is kept as codes (unit_outcome.h) instead of a sentence: its
+// result, the correction's verdict (NULL without one) and whether its outages could not be
+// corrected. The sentences of older versions ("saved, time gap, 2 outages corrected") are read
+// into them; a sentence this program never wrote is kept as its result.
+constexpr std::array kVersion4{
+    "ALTER TABLE run_units ADD COLUMN result TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE run_units ADD COLUMN verdict TEXT",
+    "ALTER TABLE run_units ADD COLUMN outages_not_corrected INTEGER NOT NULL DEFAULT 0",
+    "UPDATE run_units SET"
+    " result = CASE WHEN outcome = 'saved raw' THEN 'saved_raw'"
+    " WHEN outcome = 'saved' OR outcome GLOB 'saved, *' THEN 'saved'"
+    " WHEN outcome = 'not saved' THEN 'not_saved' WHEN outcome = 'format error' THEN 'format_error'"
+    " WHEN outcome = 'no answer' THEN 'no_answer' WHEN outcome = 'not found' THEN 'not_found'"
+    " WHEN outcome = 'imported' THEN 'imported' WHEN outcome = 'imported raw' THEN 'imported_raw'"
+    " ELSE outcome END,"
+    " verdict = CASE WHEN outcome GLOB 'saved, time gap*' THEN 'time_gap'"
+    " WHEN outcome GLOB 'saved, time overlap*' THEN 'time_overlap' END,"
+    " outages_not_corrected = outcome GLOB 'saved,* not corrected'",
+    "ALTER TABLE run_units DROP COLUMN outcome",
+    "PRAGMA user_version = 4",
+};
+
 // Step i brings the schema from version i to version i + 1: its statements, then what moves
 // rows, if anything, then its closing statements.
 struct MigrationStep {
@@ -105,6 +127,7 @@ const std::array<MigrationStep, CountArchive::kSchemaVersion> kMigrations{
     MigrationStep{kVersion1},
     MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
     MigrationStep{kVersion3},
+    MigrationStep{kVersion4},
 };
 
 // The statements that save an hour: a collection replaces a row already there and makes it
@@ -129,6 +152,13 @@ QVariant TimeValue(CalTime time) {
     if (time == 0)
         return {};
     return QString::fromStdString(FormatLocalTime(time, "%Y-%m-%d %H:%M:%S"));
+}
+
+// A stored code; SQL NULL for none.
+QVariant CodeValue(std::string_view code) {
+    if (code.empty())
+        return {};
+    return QString::fromLatin1(code.data(), static_cast<qsizetype>(code.size()));
 }
 
 QByteArray Bytes(const std::string& text) {
@@ -361,10 +391,12 @@ ArchiveResult CountArchive::save(std::int64_t runId, const UnitCollection& colle
               Bytes(collection.dumpText)}))
         return failure(what + ErrorText(query.lastError()));
     if (!Run(query,
-             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, outcome,"
-             " power_outages) VALUES(?, ?, ?, ?, ?, ?)",
+             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, result, verdict,"
+             " outages_not_corrected, power_outages) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
              {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
-              QString::fromStdString(collection.outcome), collection.powerOutages}))
+              CodeValue(UnitResultCode(collection.outcome.result)),
+              CodeValue(VerdictCode(collection.outcome.verdict)),
+              collection.outcome.outagesNotCorrected ? 1 : 0, collection.powerOutages}))
         return failure(what + ErrorText(query.lastError()));
     // A save without hours leaves the hours alone. An added hour never touches a row already
     // there, whose count is then looked up.

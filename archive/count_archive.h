@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/unit_outcome.h"
 #include "counts/output_lines.h"
 #include "counts/shift_hours.h"
 #include "platform/clock.h"
@@ -24,11 +25,11 @@ struct UnitCollection {
     char unit = 'a';           // 'a' to 'p'
     CalTime clockReadAt = 0;   // when the unit's clock was read; 0: not read
     int clockErrorMinutes = 0; // the unit's clock minus the computer's
-    std::string outcome;       // "saved", "saved, time gap", "not saved", "no answer", ...
-    int powerOutages = 0;      // the power outages the correction found in the dump
-    CalTime receivedAt = 0;    // when the dump arrived; 0: no dump
-    std::string dumpText;      // the dump as received, any bytes
-    bool raw = false;          // the dump text is raw, not corrected
+    UnitOutcome outcome;
+    int powerOutages = 0;   // the power outages the correction found in the dump
+    CalTime receivedAt = 0; // when the dump arrived; 0: no dump
+    std::string dumpText;   // the dump as received, any bytes
+    bool raw = false;       // the dump text is raw, not corrected
     std::vector<WrittenHour> hours;
     // The unit's clock when it was read: its own date, which places the labels in their years,
     // and its wall time minus UTC, which turns a label into the instant its hour began.
@@ -120,7 +121,7 @@ struct ArchivedDump {
 struct UnitHealth {
     char unit = 'a';
     std::string lastCollected; // local "YYYY-MM-DD HH:MM:SS" clock reading of the latest run
-                               // whose outcome starts with "saved"; empty: never
+                               // that saved it, corrected or raw; empty: never
     bool clockErrorKnown = false;
     int lastClockErrorMinutes = 0; // of the latest run that read the unit's clock
     // The archived hours in the period in which the unit marked a power outage: each outage once,
@@ -152,7 +153,7 @@ struct HealthPeriod {
 class CountArchive final {
   public:
     // The schema version this program creates and understands.
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     CountArchive();
     ~CountArchive();

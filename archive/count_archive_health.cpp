@@ -14,17 +14,18 @@ namespace {
 // Per unit over all its runs: the latest run that saved hours and the latest that read the
 // clock, by run number (the order the runs were made, whatever the computer's clock said), and
 // sums over the runs started in the period. A saved run that did not read the clock gives the
-// time the run started. A unit the run called without an answer at all was "not found".
+// time the run started. A unit the run called without an answer at all was "not found". The
+// results are the archive's codes (unit_outcome.h).
 constexpr const char* kRunsSql =
     "WITH unit_runs AS ("
-    "SELECT ru.run_id, ru.unit, ru.outcome, ru.clock_read_at,"
+    "SELECT ru.run_id, ru.unit, ru.result, ru.clock_read_at,"
     " COALESCE(substr(r.started_at, 1, 10) BETWEEN ? AND ?, 0) AS in_period"
     " FROM run_units ru JOIN runs r ON r.id = ru.run_id),"
     " per_unit AS ("
-    "SELECT unit, MAX(CASE WHEN outcome GLOB 'saved*' THEN run_id END) AS saved_run,"
+    "SELECT unit, MAX(CASE WHEN result IN ('saved', 'saved_raw') THEN run_id END) AS saved_run,"
     " MAX(CASE WHEN clock_read_at IS NOT NULL THEN run_id END) AS clock_run,"
-    " SUM(in_period AND outcome IN ('not saved', 'format error')) AS not_saved,"
-    " SUM(in_period AND outcome IN ('no answer', 'not found')) AS no_answer"
+    " SUM(in_period AND result IN ('not_saved', 'format_error')) AS not_saved,"
+    " SUM(in_period AND result IN ('no_answer', 'not_found')) AS no_answer"
     " FROM unit_runs GROUP BY unit)"
     " SELECT p.unit, COALESCE(s.clock_read_at, sr.started_at), c.clock_read_at IS NOT NULL,"
     " c.clock_error_min, p.not_saved, p.no_answer FROM per_unit p"

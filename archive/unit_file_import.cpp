@@ -48,10 +48,10 @@ std::string ReadUnitFile(const std::string& path, UnitFileImport& import,
         collection.raw = true;
         collection.dumpText = std::move(file.text);
         collection.receivedAt = file.modifiedAt;
-        collection.outcome = "imported raw";
+        collection.outcome.result = UnitResult::ImportedRaw;
         return {};
     }
-    collection.outcome = "imported";
+    collection.outcome.result = UnitResult::Imported;
     collection.hours = std::move(content.hours);
     import.hourLines = std::move(content.hourLines);
     return {};

@@ -38,7 +38,7 @@ ArchiveResult Fill(CountArchive& archive) {
     for (char unit = 'a'; result.ok && unit < 'a' + kUnits; ++unit) {
         UnitCollection collection;
         collection.unit = unit;
-        collection.outcome = "saved";
+        collection.outcome = {UnitResult::Saved};
         collection.today = kToday;
         for (int day = 0; day < kDaysPerUnit; ++day) {
             for (int hour = 0; hour < 24; ++hour)

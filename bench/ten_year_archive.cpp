@@ -37,7 +37,7 @@ std::vector<WrittenHour> LatestHours(char unit, int lastDay, int hours) {
 UnitCollection Collection(char unit, Today today, std::vector<WrittenHour> hours) {
     UnitCollection collection;
     collection.unit = unit;
-    collection.outcome = "saved";
+    collection.outcome = {UnitResult::Saved};
     collection.receivedAt = 1;
     collection.dumpText = "D\r\nUNIT x H=256\r\nEND>";
     collection.today = today;

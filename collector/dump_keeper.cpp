@@ -1,6 +1,6 @@
 #include "dump_keeper.h"
 
-#include "collector/unit_outcome.h"
+#include "collector/dump_outcome.h"
 #include "config/problem_report.h"
 #include "counts/unit_file.h"
 #include "platform/local_time.h"
@@ -105,10 +105,10 @@ void DumpKeeper::archiveUncollectedUnits() {
     for (char letter = kFirstUnit; letter <= kLastUnit; ++letter) {
         const auto slot = static_cast<std::size_t>(letter - kFirstUnit);
         if (records.unitDone[slot] && !m_runArchive.tried(letter))
-            archiveUncollectedUnit(letter, kNoAnswerOutcome);
+            archiveUncollectedUnit(letter, UnitResult::NoAnswer);
     }
     for (const char letter : records.unitsMissing)
-        archiveUncollectedUnit(letter, kNotFoundOutcome);
+        archiveUncollectedUnit(letter, UnitResult::NotFound);
 }
 
 // The run's error text as error.txt has it: "0" when there was nothing to report, also for a
@@ -164,16 +164,16 @@ bool DumpKeeper::archiveUnit(UnitCollection collection) {
     reportArchiveProblem(saved.reason);
     if (!collection.hours.empty()) {
         collection.hours.clear();
-        collection.outcome = kNotSavedOutcome;
+        collection.outcome = {UnitResult::NotSaved};
         m_runArchive.saveUnit(collection);
     }
     return false;
 }
 
-void DumpKeeper::archiveUncollectedUnit(char letter, const char* outcome) {
+void DumpKeeper::archiveUncollectedUnit(char letter, UnitResult result) {
     UnitCollection collection = newCollection(letter, {});
     collection.receivedAt = 0;
-    collection.outcome = outcome;
+    collection.outcome = {result};
     archiveUnit(collection);
 }
 

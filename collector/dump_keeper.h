@@ -60,7 +60,7 @@ class DumpKeeper final {
     bool archiveReady();
     void reportArchiveProblem(const std::string& reason);
     bool archiveUnit(UnitCollection collection);
-    void archiveUncollectedUnit(char letter, const char* outcome);
+    void archiveUncollectedUnit(char letter, UnitResult result);
     // The unit's clock as this run read it (now, if it was not): the frame its labels are in
     // and its own date, which places them in their years.
     UnitFrame unitFrame(char letter) const;

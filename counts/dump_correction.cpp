@@ -15,6 +15,7 @@ std::string Summary(int outages, bool notCorrected) {
 void SetVerdict(Verdict verdict, char unit, DumpCorrection& result) {
     if (verdict == Verdict::None)
         return;
+    result.verdict = verdict;
     result.verdictItem = verdict == Verdict::Overlap ? "TIME OVERLAP" : "TIME GAP";
     result.verdictText = std::string(1, unit) + ": " + result.verdictItem + "\r\n";
     result.errorText += result.verdictText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "correction.h"
 #include "output_lines.h"
 #include "severity.h"
 #include "shift_hours.h"
@@ -24,7 +25,8 @@ struct DumpCorrection {
     bool notCorrected = false;
     std::string verdictText; // "a: TIME GAP\r\n"; empty without a verdict
     std::string verdictItem; // "TIME GAP" or "TIME OVERLAP"; empty without a verdict
-    int powerOuts = 0;       // P; 0 unless corrected
+    Verdict verdict = Verdict::None;
+    int powerOuts = 0; // P; 0 unless corrected
     // The hour lines of `output` in file order, each with what the correction did to it; empty
     // unless corrected.
     std::vector<WrittenHour> hours;

@@ -48,7 +48,7 @@ std::vector<WrittenHour> Join(std::vector<WrittenHour> first,
 }
 
 // A unit's part of a run without a clock reading, its labels dated by kToday.
-UnitCollection Outcome(char unit, const char* outcome, int powerOutages = 0,
+UnitCollection Outcome(char unit, UnitOutcome outcome, int powerOutages = 0,
                        std::vector<WrittenHour> hours = {}) {
     UnitCollection collection;
     collection.unit = unit;
@@ -97,30 +97,30 @@ class ArchiveHealthTest : public ::testing::Test {
 // A unit not found is a run without an answer as much as one that stopped answering.
 TEST_F(ArchiveHealthTest, RunFiguresCountTheRunsStartedInThePeriod) {
     const std::int64_t before = run(LocalTime(2024, 1, 31, 23, 59));
-    save(before, Outcome('a', "not saved"));
-    save(before, Outcome('b', "no answer"));
-    save(before, Outcome('f', "not found"));
+    save(before, Outcome('a', {UnitResult::NotSaved}));
+    save(before, Outcome('b', {UnitResult::NoAnswer}));
+    save(before, Outcome('f', {UnitResult::NotFound}));
 
     const std::int64_t first = run(LocalTime(2024, 2, 1, 0, 0));
-    save(first,
-         ClockRead(Outcome('a', "saved", 0, {{31, 0, 5, {}}}), LocalTime(2024, 2, 1, 0, 1), 3));
-    save(first, Outcome('b', "no answer"));
-    save(first, Outcome('c', "format error"));
-    save(first, Outcome('d', "imported", 0, {{31, 9, 7, {}}}));
-    save(first, Outcome('f', "not found"));
+    save(first, ClockRead(Outcome('a', {UnitResult::Saved}, 0, {{31, 0, 5, {}}}),
+                          LocalTime(2024, 2, 1, 0, 1), 3));
+    save(first, Outcome('b', {UnitResult::NoAnswer}));
+    save(first, Outcome('c', {UnitResult::FormatError}));
+    save(first, Outcome('d', {UnitResult::Imported}, 0, {{31, 9, 7, {}}}));
+    save(first, Outcome('f', {UnitResult::NotFound}));
 
     const std::int64_t last = run(LocalTime(2024, 2, 7, 23, 59));
-    save(last, ClockRead(Outcome('a', "not saved"), LocalTime(2024, 2, 7, 23, 59), -5));
-    save(last, ClockRead(Outcome('b', "saved raw", 0, {{37, 9, 1, {}}}),
+    save(last, ClockRead(Outcome('a', {UnitResult::NotSaved}), LocalTime(2024, 2, 7, 23, 59), -5));
+    save(last, ClockRead(Outcome('b', {UnitResult::SavedRaw}, 0, {{37, 9, 1, {}}}),
                          LocalTime(2024, 2, 7, 23, 59), 0));
     // A saved run that did not read the clock tells when it started.
-    save(last, Outcome('e', "saved", 0, {{37, 9, 1, {}}}));
-    save(last, Outcome('f', "not found"));
+    save(last, Outcome('e', {UnitResult::Saved}, 0, {{37, 9, 1, {}}}));
+    save(last, Outcome('f', {UnitResult::NotFound}));
 
     const std::int64_t after = run(LocalTime(2024, 2, 8, 0, 0));
-    save(after, Outcome('a', "no answer"));
-    save(after, Outcome('b', "no answer"));
-    save(after, Outcome('f', "not found"));
+    save(after, Outcome('a', {UnitResult::NoAnswer}));
+    save(after, Outcome('b', {UnitResult::NoAnswer}));
+    save(after, Outcome('f', {UnitResult::NotFound}));
 
     const std::vector<UnitHealth> expected{
         {'a', "2024-02-01 00:01:00", true, -5, 0, 1, 0, 0},
@@ -141,15 +141,15 @@ TEST_F(ArchiveHealthTest, OutagesAreCountedByTheHourNotByTheRun) {
     constexpr HourMarks kZeroedOutage{.zeroFilled = true, .outage = true};
     const std::vector<WrittenHour> night{{33, 6, 4, {}}, {33, 7, 0, kOutage}, {33, 8, 9, {}}};
     save(run(LocalTime(2024, 2, 3, 4, 35)),
-         Outcome('a', "saved, time gap, 1 outage corrected", 1, night));
-    save(run(LocalTime(2024, 2, 3, 4, 40)), Outcome('a', "saved, time overlap", 1));
+         Outcome('a', {UnitResult::Saved, Verdict::Gap}, 1, night));
+    save(run(LocalTime(2024, 2, 3, 4, 40)), Outcome('a', {UnitResult::Saved, Verdict::Overlap}, 1));
     save(run(LocalTime(2024, 2, 4, 4, 35)),
-         Outcome('a', "saved, 1 outage corrected", 1, With(night, {33, 9, 0, kZeroedOutage})));
+         Outcome('a', {UnitResult::Saved}, 1, With(night, {33, 9, 0, kZeroedOutage})));
     // One before the period, and another unit's.
     save(run(LocalTime(2024, 2, 4, 4, 35)),
-         Outcome('a', "saved, 1 outage corrected", 1, {{30, 12, 0, kZeroedOutage}}));
+         Outcome('a', {UnitResult::Saved}, 1, {{30, 12, 0, kZeroedOutage}}));
     save(run(LocalTime(2024, 2, 4, 4, 35)),
-         Outcome('b', "saved, 1 outage corrected", 1, {{34, 12, 3, kOutage}}));
+         Outcome('b', {UnitResult::Saved}, 1, {{34, 12, 3, kOutage}}));
 
     const std::vector<UnitHealth> units = read(kFebruaryWeek);
     ASSERT_EQ(units.size(), 2u);
@@ -182,7 +182,7 @@ TEST_F(ArchiveHealthTest, DeadSensorDaysNeedEveryStoreHourCountedAsZero) {
     };
     const std::int64_t id = run(LocalTime(2024, 2, 10, 6, 0));
     for (const Case& c : cases)
-        save(id, Outcome(c.unit, "saved", 0, c.hours));
+        save(id, Outcome(c.unit, {UnitResult::Saved}, 0, c.hours));
 
     const std::vector<UnitHealth> units = read(kFebruaryWeek);
     ASSERT_EQ(units.size(), std::size(cases));
@@ -195,7 +195,7 @@ TEST_F(ArchiveHealthTest, DeadSensorDaysNeedEveryStoreHourCountedAsZero) {
 
 TEST_F(ArchiveHealthTest, StoreHoursFollowThePeriod) {
     save(run(LocalTime(2024, 2, 10, 6, 0)),
-         Outcome('a', "saved", 0, Join(ZeroDay(33), {{33, 21, 4, {}}})));
+         Outcome('a', {UnitResult::Saved}, 0, Join(ZeroDay(33), {{33, 21, 4, {}}})));
     struct Case {
         const char* name;
         int start;
@@ -219,7 +219,7 @@ TEST_F(ArchiveHealthTest, StoreHoursFollowThePeriod) {
 
 // A unit with archived hours but no runs, long before the period, still has its row.
 TEST_F(ArchiveHealthTest, UnitsWithHoursOnlyAreListedInLetterOrder) {
-    save(run(LocalTime(2024, 2, 2, 6, 0)), Outcome('m', "no answer"));
+    save(run(LocalTime(2024, 2, 2, 6, 0)), Outcome('m', {UnitResult::NoAnswer}));
     {
         PlainDb db("counts.sqlite");
         db.exec("INSERT INTO hours(unit, start, date, hour, utc_offset, count, zero_filled,"

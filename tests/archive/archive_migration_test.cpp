@@ -1,6 +1,7 @@
 // Archives of older schemas brought up to date in place: the first schema's hours, which name
 // only a local date and hour, each at the instant it began in the machine's zone; the second
-// schema's power-out marks archived as counts, mended into outage hours where that can be told.
+// schema's power-out marks archived as counts, mended into outage hours where that can be told;
+// the third schema's outcome sentences, read into codes.
 #include "archive/count_archive.h"
 #include "plain_db.h"
 #include "tests/support/temp_dir.h"
@@ -106,7 +107,7 @@ TEST(ArchiveMigrationTest, Version1HoursMoveToTheInstantsTheyBeganInTheMachinesZ
     ASSERT_TRUE(archive.beginRun(kOct25 + 2 * kHour, run).ok);
     UnitCollection collection;
     collection.unit = 'a';
-    collection.outcome = "saved";
+    collection.outcome = {UnitResult::Saved};
     collection.today = Today{2026, 297};
     collection.frameOffsetSeconds = 7200;
     collection.hours = {{297, 3, 11, {}}}; // 03:00 summer time on the unit's clock
@@ -213,6 +214,57 @@ INSTANTIATE_TEST_SUITE_P(
         Version2Hour{"OrdinaryHourStays", "saved, 1 outage corrected", 1, kVersion1Outage, 4, "000",
                      "4 0 1"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sentences older versions stored as a unit's outcome become the codes of the result, the
+// verdict and the outages not corrected; a sentence no version wrote is kept as its result.
+TEST(Version3MigrationTest, OutcomeSentencesBecomeCodes) {
+    struct Case {
+        const char* sentence;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"saved", "saved"},
+        {"saved, time gap", "saved time_gap"},
+        {"saved, time overlap, 2 outages corrected", "saved time_overlap"},
+        {"saved, time gap, 3 outages not corrected", "saved time_gap outages_not_corrected"},
+        {"saved, 1 outage not corrected", "saved outages_not_corrected"},
+        {"saved, 1 outage corrected", "saved"},
+        {"saved raw", "saved_raw"},
+        {"not saved", "not_saved"},
+        {"format error", "format_error"},
+        {"no answer", "no_answer"},
+        {"not found", "not_found"},
+        {"imported", "imported"},
+        {"imported raw", "imported_raw"},
+        {"edited by hand", "edited by hand"},
+    };
+    ScopedWorkDir dir;
+    MakeVersion2Archive();
+    {
+        PlainDb db("counts.sqlite");
+        db.exec("INSERT INTO runs(id, started_at) VALUES(1, '2024-04-10 04:35:00')");
+        char unit = 'a';
+        for (const Case& c : cases)
+            db.exec("INSERT INTO run_units(run_id, unit, outcome) VALUES(1, ?, ?)",
+                    {QString(QChar::fromLatin1(unit++)), c.sentence});
+    }
+    CountArchive archive;
+    const ArchiveResult opened = archive.open("counts.sqlite");
+    ASSERT_TRUE(opened.ok) << opened.reason;
+
+    PlainDb db("counts.sqlite");
+    char unit = 'a';
+    const std::string sql =
+        std::string("SELECT ") + test::kStoredOutcomeSql + " FROM run_units WHERE unit = ?";
+    for (const Case& c : cases)
+        EXPECT_EQ(db.scalar(sql.c_str(), {QString(QChar::fromLatin1(unit++))}).toString(),
+                  QString::fromLatin1(c.stored))
+            << c.sentence;
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM pragma_table_info('run_units')"
+                        " WHERE name = 'outcome'")
+                  .toInt(),
+              0);
+}
 
 } // namespace
 } // namespace valdex

@@ -20,7 +20,7 @@ using test::WriteTextFile;
 UnitCollection OneHourOfUnit(char unit, int count) {
     UnitCollection collection;
     collection.unit = unit;
-    collection.outcome = "saved";
+    collection.outcome = {UnitResult::Saved};
     collection.today = Today{2024, 40};
     collection.hours = {WrittenHour{10, 8, count, {}}};
     return collection;
@@ -186,9 +186,9 @@ TEST(ArchiveReaderTest, RefusesWhatItCannotReadAndCreatesNothing) {
         {"newer schema",
          [] {
              PlainDb db("counts.sqlite");
-             db.exec("PRAGMA user_version = 4");
+             db.exec("PRAGMA user_version = 5");
          },
-         "schema version 4 is not"},
+         "schema version 5 is not"},
         {"garbage bytes", [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
          "not a database"},
     };

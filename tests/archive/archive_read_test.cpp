@@ -35,7 +35,7 @@ class ArchiveReadTest : public ::testing::Test {
     void save(std::int64_t run, char unit, std::vector<WrittenHour> hours) {
         UnitCollection collection;
         collection.unit = unit;
-        collection.outcome = "saved";
+        collection.outcome = {UnitResult::Saved};
         collection.today = Today{2024, 40};
         collection.hours = std::move(hours);
         const ArchiveResult saved = archive.saveUnit(run, collection);

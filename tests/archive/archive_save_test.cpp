@@ -43,7 +43,7 @@ class OpenArchiveTest : public ::testing::Test {
 UnitCollection Collection(char unit, Today today, std::vector<WrittenHour> hours) {
     UnitCollection collection;
     collection.unit = unit;
-    collection.outcome = "saved";
+    collection.outcome = {UnitResult::Saved};
     collection.dumpText = "dump";
     collection.today = today;
     collection.hours = std::move(hours);
@@ -142,7 +142,7 @@ TEST_F(ArchiveDumpTest, TextKeptByteForByteWithRawFlagAndTimeAndNoneWithoutADump
     ASSERT_TRUE(archive.saveUnit(run, empty).ok);
     UnitCollection silent = Collection('c', Today{2024, 64}, {});
     silent.dumpText = "";
-    silent.outcome = "no-answer";
+    silent.outcome = {UnitResult::NoAnswer};
     ASSERT_TRUE(archive.saveUnit(run, silent).ok);
 
     ArchivedDump dump;
@@ -225,7 +225,7 @@ TEST_F(ArchiveRunsTest, RecordsRunsAndWhatEachUnitDid) {
     UnitCollection unit = Collection('f', Today{2024, 365}, {});
     unit.clockReadAt = clockRead;
     unit.clockErrorMinutes = -7;
-    unit.outcome = "time-gap";
+    unit.outcome = {UnitResult::Saved, Verdict::Gap, true};
     ASSERT_TRUE(archive.saveUnit(run, unit).ok);
     const ArchiveResult endResult = archive.endRun(run, ended, "acf", "c: no answer");
     ASSERT_TRUE(endResult.ok) << endResult.reason;
@@ -246,9 +246,10 @@ TEST_F(ArchiveRunsTest, RecordsRunsAndWhatEachUnitDid) {
         db.scalar("SELECT clock_error_min FROM run_units WHERE run_id = ? AND unit = 'f'", {id})
             .toInt(),
         -7);
-    EXPECT_EQ(
-        db.scalar("SELECT outcome FROM run_units WHERE run_id = ? AND unit = 'f'", {id}).toString(),
-        "time-gap");
+    const std::string outcomeSql = std::string("SELECT ") + test::kStoredOutcomeSql +
+                                   " FROM run_units WHERE run_id = ? AND unit = 'f'";
+    EXPECT_EQ(db.scalar(outcomeSql.c_str(), {id}).toString(),
+              "saved time_gap outages_not_corrected");
 }
 
 TEST_F(ArchiveRunsTest, EndingARunNeverBegunFails) {

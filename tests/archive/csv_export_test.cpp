@@ -41,7 +41,7 @@ class CsvExportTest : public ::testing::Test {
                                                         {{11, 0, 1042, {false, true, false}}}}}) {
             UnitCollection collection;
             collection.unit = unit;
-            collection.outcome = "saved";
+            collection.outcome = {UnitResult::Saved};
             collection.today = Today{2024, 40};
             collection.hours = hours;
             ASSERT_TRUE(archive.saveUnit(run, collection).ok);
@@ -119,7 +119,7 @@ TEST_F(CsvExportTest, AFirstCollectionsPowerOutMarkIsAnOutageHourNotACount) {
 TEST_F(CsvExportTest, LongExportArrivesWholeAndInOrder) {
     UnitCollection year;
     year.unit = 'k';
-    year.outcome = "saved";
+    year.outcome = {UnitResult::Saved};
     year.today = Today{2023, 364};
     for (int day = 0; day < 365; ++day) {
         for (int hour = 0; hour < 24; ++hour)

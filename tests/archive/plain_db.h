@@ -24,4 +24,10 @@ class PlainDb final {
     QString m_name;
 };
 
+// A run_units row's outcome as one text, to compare in a query: its result, then its verdict
+// and "outages_not_corrected" when it has them ("saved time_gap").
+inline constexpr const char* kStoredOutcomeSql =
+    "result || COALESCE(' ' || verdict, '') ||"
+    " CASE WHEN outages_not_corrected THEN ' outages_not_corrected' ELSE '' END";
+
 } // namespace valdex::test

@@ -16,7 +16,7 @@ inline std::int64_t SaveInNewRun(CountArchive& archive, char unit, std::vector<W
     EXPECT_TRUE(archive.beginRun(0, run).ok);
     UnitCollection collection;
     collection.unit = unit;
-    collection.outcome = "saved";
+    collection.outcome = {UnitResult::Saved};
     collection.today = today;
     collection.hours = std::move(hours);
     const ArchiveResult saved = archive.saveUnit(run, collection);

@@ -87,9 +87,9 @@ TEST_F(UnitFileImportTest, DatesEachFileFromItsTimeAndLeavesOutTheFilesItCannotR
     EXPECT_EQ(db.scalar("SELECT units_found FROM runs").toString(), "acd");
     EXPECT_TRUE(db.scalar("SELECT error_text FROM runs").toString().contains("b.txt: line 4"));
     EXPECT_EQ(db.scalar("SELECT group_concat(done, ' ') FROM"
-                        " (SELECT unit || ':' || outcome AS done FROM run_units ORDER BY unit)")
+                        " (SELECT unit || ':' || result AS done FROM run_units ORDER BY unit)")
                   .toString(),
-              "a:imported c:imported raw d:imported");
+              "a:imported c:imported_raw d:imported");
     // The raw file's power-out mark stays as it was sent, in the dump and not as a count.
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT unit || raw FROM dumps").toString(), "c1");
@@ -104,7 +104,7 @@ TEST_F(UnitFileImportTest, HoursAlreadyArchivedKeepTheirRowsAndOnlyNewHoursAreAd
     // forwarded.
     UnitCollection collected;
     collected.unit = 'a';
-    collected.outcome = "saved";
+    collected.outcome = {UnitResult::Saved};
     collected.today = Today{2024, 40};
     collected.hours = {
         {40, 10, 12, {}}, {40, 11, 0, {true, false, false}}, {40, 12, 0, {false, false, true}}};

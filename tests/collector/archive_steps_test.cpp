@@ -62,7 +62,7 @@ TEST_F(ArchiveStepsTest, SavedUnitHasItsFileHoursItsDumpItsClockErrorAndTheRunsR
 
     EXPECT_EQ(ArchivedHours('a'), (std::vector<ArchivedHour>{Counted('a', "2006-03-01", 10, 5),
                                                              Counted('a', "2006-03-01", 11, 6)}));
-    EXPECT_EQ(unitColumn("outcome", 'a').toString(), "saved");
+    EXPECT_EQ(unitColumn(kStoredOutcomeSql, 'a').toString(), "saved");
     EXPECT_EQ(unitColumn("clock_error_min", 'a').toInt(), 7);
     EXPECT_EQ(unitColumn("clock_read_at", 'a').toString(), "2006-03-01 12:00:00");
     PlainDb db(kArchiveFile);
@@ -94,8 +94,8 @@ TEST_F(ArchiveStepsTest, UnitGivenUpBeforeItsDumpIsRecordedAsNoAnswerWithoutADum
     unitFallsSilent('b');
     exitRun();
 
-    EXPECT_EQ(unitColumn("outcome", 'b').toString(), "no answer");
-    EXPECT_FALSE(unitColumn("outcome", 'a').isValid());
+    EXPECT_EQ(unitColumn(kStoredOutcomeSql, 'b').toString(), "no_answer");
+    EXPECT_FALSE(unitColumn(kStoredOutcomeSql, 'a').isValid());
     PlainDb db(kArchiveFile);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 0);
 }
@@ -110,9 +110,9 @@ TEST_F(ArchiveStepsTest, KnownUnitsThatWereNotFoundAreRecordedAsNotFound) {
         timers.fire(PollRun::kResponseTimer);
     exitRun();
 
-    EXPECT_EQ(unitColumn("outcome", 'b').toString(), "not found");
-    EXPECT_EQ(unitColumn("outcome", 'd').toString(), "not found");
-    EXPECT_FALSE(unitColumn("outcome", 'c').isValid()) << "c was not known";
+    EXPECT_EQ(unitColumn(kStoredOutcomeSql, 'b').toString(), "not_found");
+    EXPECT_EQ(unitColumn(kStoredOutcomeSql, 'd').toString(), "not_found");
+    EXPECT_FALSE(unitColumn(kStoredOutcomeSql, 'c').isValid()) << "c was not known";
     PlainDb db(kArchiveFile);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps WHERE unit <> 'a'").toInt(), 0);
 }
@@ -122,8 +122,8 @@ TEST_F(ArchiveStepsTest, ARunClosedBeforeItsEndRecordsNoUnitAsNotFound) {
     ASSERT_NO_FATAL_FAILURE(startWith({{"UNITS_FOUND", "ab"}, {"BOX_VER", "1"}}));
     exitRun();
 
-    EXPECT_FALSE(unitColumn("outcome", 'a').isValid());
-    EXPECT_FALSE(unitColumn("outcome", 'b').isValid());
+    EXPECT_FALSE(unitColumn(kStoredOutcomeSql, 'a').isValid());
+    EXPECT_FALSE(unitColumn(kStoredOutcomeSql, 'b').isValid());
 }
 
 // A complete dump of unit a, two hours after its last dump, and what the archive makes of it.
@@ -176,7 +176,7 @@ TEST_P(ArchiveOutcomeTest, UnitIsSavedOnlyWhenItsFileAndItsArchiveRowsAreWritten
         EXPECT_EQ(ReadTextFile(kArchiveFile), std::string(4096, 'x'));
         return;
     }
-    const QVariant outcome = unitColumn("outcome", 'a');
+    const QVariant outcome = unitColumn(kStoredOutcomeSql, 'a');
     EXPECT_EQ(outcome.isValid(), row.outcome != nullptr);
     if (row.outcome != nullptr) {
         EXPECT_EQ(outcome.toString().toStdString(), row.outcome);
@@ -198,19 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArchiveRow{"Corrected", "", ArchiveFault::None, DumpText({{10, 5}, {11, 6}}),
                                  true, "saved", 2, true},
                       ArchiveRow{"CorrectedWithAGap", "", ArchiveFault::None, DumpText({{11, 6}}),
-                                 true, "saved, time gap", 2, true},
+                                 true, "saved time_gap", 2, true},
                       ArchiveRow{"CorrectedOutage", "", ArchiveFault::None,
-                                 DumpText({{9, 4}, {10, 255}, {11, 6}}), true,
-                                 "saved, 1 outage corrected", 2, true, 1},
+                                 DumpText({{9, 4}, {10, 255}, {11, 6}}), true, "saved", 2, true, 1},
                       ArchiveRow{"FormatErrorKeepsTheDumpAndNoHours", "", ArchiveFault::None,
-                                 DumpText({{10, 5}, {11, 256}}), false, "format error", 0, true},
+                                 DumpText({{10, 5}, {11, 256}}), false, "format_error", 0, true},
                       ArchiveRow{"RawRunKeepsTheDumpAndNoHours", "2", ArchiveFault::None,
-                                 DumpText({{10, 5}, {11, 6}}), true, "saved raw", 0, true},
+                                 DumpText({{10, 5}, {11, 6}}), true, "saved_raw", 0, true},
                       ArchiveRow{"ArchiveThatIsNotADatabase", "", ArchiveFault::NotADatabase,
                                  DumpText({{10, 5}, {11, 6}}), false, nullptr, 0, false},
                       ArchiveRow{"ArchiveWithoutItsHourTableKeepsTheDumpAsNotSaved", "",
                                  ArchiveFault::LacksItsHourTable, DumpText({{10, 5}, {11, 6}}),
-                                 false, "not saved", 0, true}),
+                                 false, "not_saved", 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -68,11 +68,11 @@ TEST_F(CollectNowTest, EachRunHasItsOwnRowInTheArchive) {
                   .toString()
                   .toStdString(),
               "a|0/a|a: NO ANSWER\r\n");
-    EXPECT_EQ(db.scalar("SELECT group_concat(outcome, '/') FROM (SELECT * FROM run_units "
+    EXPECT_EQ(db.scalar("SELECT group_concat(result, '/') FROM (SELECT * FROM run_units "
                         "WHERE unit = 'a' ORDER BY run_id)")
                   .toString()
                   .toStdString(),
-              "saved/no answer");
+              "saved/no_answer");
 }
 
 // A unit the previous run did not find is not reported missing again, as after a fresh start.

@@ -332,7 +332,7 @@ TEST_F(ArchiveDoorsE2eTest, ImportRefusesLinksAndFifosWithoutWaiting) {
 
     test::PlainDb db(folder.File("counts.sqlite"));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM dumps").toInt(), 0);
-    EXPECT_EQ(db.scalar("SELECT group_concat(unit || ':' || outcome) FROM run_units").toString(),
+    EXPECT_EQ(db.scalar("SELECT group_concat(unit || ':' || result) FROM run_units").toString(),
               "c:imported");
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM hours").toInt(), 3);
 }

@@ -46,7 +46,7 @@ TEST_F(ArchiveE2eTest, RawRunKeepsTheDumpAsTheUnitFileHoldsIt) {
     EXPECT_EQ(db.scalar("SELECT raw FROM dumps WHERE unit = 'a'").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT text FROM dumps WHERE unit = 'a'").toByteArray().toStdString(),
               file("a.txt"));
-    EXPECT_EQ(db.scalar("SELECT outcome FROM run_units WHERE unit = 'a'").toString(), "saved raw");
+    EXPECT_EQ(db.scalar("SELECT result FROM run_units WHERE unit = 'a'").toString(), "saved_raw");
 }
 
 // Unit a's file cannot be written in the first run: nothing of it is archived as saved, and

@@ -59,9 +59,9 @@ class ExitStatusE2eTest : public ::testing::Test {
 
     std::string file(const std::string& name) const { return ReadFile(folder.File(name)); }
 
-    std::string outcome(char unit) const {
+    std::string result(char unit) const {
         test::PlainDb db(folder.File("counts.sqlite"));
-        return db.scalar("SELECT outcome FROM run_units WHERE unit = ?", {QString(QChar(unit))})
+        return db.scalar("SELECT result FROM run_units WHERE unit = ?", {QString(QChar(unit))})
             .toString()
             .toStdString();
     }
@@ -192,10 +192,10 @@ TEST_F(ExitStatusE2eTest, ANightWithThreeUnitsNotCollectedEndsWithStatus1) {
                                  "d: DATA NOT SAVED\r\nSome Units Couldn't Be Found\r\n");
     EXPECT_TRUE(Contains(file("log.all"),
                          "//// Some Units Couldn't Be Found\r\n//// Units not found: c\r\n"));
-    EXPECT_EQ(outcome('a'), "saved");
-    EXPECT_EQ(outcome('b'), "no answer");
-    EXPECT_EQ(outcome('c'), "not found");
-    EXPECT_EQ(outcome('d'), "format error");
+    EXPECT_EQ(result('a'), "saved");
+    EXPECT_EQ(result('b'), "no_answer");
+    EXPECT_EQ(result('c'), "not_found");
+    EXPECT_EQ(result('d'), "format_error");
     EXPECT_EQ(sim.Calls()['c'], 4);
 }
 

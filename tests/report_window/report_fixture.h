@@ -48,10 +48,11 @@ class ReportFixture : public ::testing::Test {
         std::vector<WrittenHour> c;
         for (int hour = 8; hour < 21; ++hour)
             c.push_back({kMay6, hour, 0, {}});
-        save(writer, 'a', "saved, time gap, 1 outage corrected", At(10, 2), 12, 1, a);
-        save(writer, 'b', "saved", At(1, 2), 0, 0, {{kMay6, 8, 5, {}}, {kMay6, 12, 7, kMerged}});
-        save(writer, 'b', "not saved", At(9, 2), 3, 0, {});
-        save(writer, 'c', "saved", At(10, 2), 0, 0, c);
+        save(writer, 'a', {UnitResult::Saved, Verdict::Gap}, At(10, 2), 12, 1, a);
+        save(writer, 'b', {UnitResult::Saved}, At(1, 2), 0, 0,
+             {{kMay6, 8, 5, {}}, {kMay6, 12, 7, kMerged}});
+        save(writer, 'b', {UnitResult::NotSaved}, At(9, 2), 3, 0, {});
+        save(writer, 'c', {UnitResult::Saved}, At(10, 2), 0, 0, c);
         writer.close();
         context.today = "2024-05-10";
         context.storeHourStart = 8;
@@ -66,7 +67,7 @@ class ReportFixture : public ::testing::Test {
         return time;
     }
 
-    static void save(CountArchive& writer, char unit, const char* outcome, CalTime clockReadAt,
+    static void save(CountArchive& writer, char unit, UnitOutcome outcome, CalTime clockReadAt,
                      int clockError, int outages, std::vector<WrittenHour> hours) {
         std::int64_t run = 0;
         ASSERT_TRUE(writer.beginRun(clockReadAt, run).ok);

@@ -185,7 +185,7 @@ TEST_F(DayViewTest, TheRepeatedHourOfAnAutumnDayIsTwoBarsSummedByInstant) {
         ASSERT_TRUE(writer.beginRun(At(10, 2), run).ok);
         UnitCollection collection;
         collection.unit = unit;
-        collection.outcome = "saved";
+        collection.outcome = {UnitResult::Saved};
         collection.today = Today{2026, kOctober25 + 1};
         collection.frameOffsetSeconds = frameOffsetSeconds;
         collection.hours = std::move(hours);
@@ -315,12 +315,12 @@ TEST_F(UnitsViewTest, AUnitNotFoundInARunIsARunWithoutAnswer) {
     {
         CountArchive writer;
         ASSERT_TRUE(writer.open("counts.sqlite").ok);
-        save(writer, 'd', "saved", At(9, 2), 0, 0, {{kMay6, 12, 3, {}}});
+        save(writer, 'd', {UnitResult::Saved}, At(9, 2), 0, 0, {{kMay6, 12, 3, {}}});
         std::int64_t run = 0;
         ASSERT_TRUE(writer.beginRun(At(10, 2), run).ok);
         UnitCollection missing;
         missing.unit = 'd';
-        missing.outcome = "not found";
+        missing.outcome = {UnitResult::NotFound};
         ASSERT_TRUE(writer.saveUnit(run, missing).ok);
     }
     window().showView(ReportWindow::View::Units);
