@@ -1,6 +1,6 @@
 #include "start_steps.h"
 
-#include "app/CProcessCloser.h"
+#include "app/process_closer.h"
 #include "config/config_text.h"
 #include "config/unit_letters.h"
 #include "counts/unit_file.h"

@@ -5,8 +5,8 @@
 #include "platform/qt_serial_port.h"
 #include "platform/qt_timers.h"
 #include "platform/termination_request.h"
-#include "ui/CMainDlg.h"
 #include "ui/first_start.h"
+#include "ui/main_dlg.h"
 #include "ui/program_icon.h"
 #include "ui/window_run.h"
 
@@ -36,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
 
     valdex::SystemClock clock;
     valdex::QtMessageBoxes messages;
-    MainDlgServices services;
+    valdex::MainDlgServices services;
     services.clock = &clock;
     services.messages = &messages;
     services.serial = std::make_unique<valdex::QtSerialPort>();
@@ -47,7 +47,7 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     // A folder without valdex4.ini leads to its creation from the example instead of a dead end.
     if (!valdex::OfferFirstStart(commandLine, messages))
         return valdex::kConfigurationUnreadable;
-    CMainDlg dialog(std::move(services), commandLine);
+    valdex::CMainDlg dialog(std::move(services), commandLine);
     run.setWindow(dialog);
     messages.setParent(&dialog);
     // A configuration that cannot be read leaves every file as it was: no exit steps.

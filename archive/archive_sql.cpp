@@ -7,7 +7,7 @@ std::string ErrorText(const QSqlError& error) {
     return text.toStdString();
 }
 
-bool Run(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values) {
+bool RunStatement(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values) {
     if (!query.prepare(QString::fromLatin1(sql)))
         return false;
     for (const QVariant& value : values)

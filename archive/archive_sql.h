@@ -15,7 +15,7 @@ namespace valdex {
 std::string ErrorText(const QSqlError& error);
 
 // Prepares sql, binds values in order and runs it.
-bool Run(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values = {});
+bool RunStatement(QSqlQuery& query, const char* sql, std::initializer_list<QVariant> values = {});
 
 // A unit letter as the archive stores it.
 QString UnitValue(char unit);

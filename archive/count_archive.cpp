@@ -253,14 +253,14 @@ ArchiveResult CountArchive::connect(bool readOnly) {
 // never block the writer, and foreign keys so rows cannot point at a run that does not exist.
 ArchiveResult CountArchive::prepareFile() {
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    if (!Run(query, "PRAGMA busy_timeout = 5000"))
+    if (!RunStatement(query, "PRAGMA busy_timeout = 5000"))
         return failure("cannot set the busy timeout: " + ErrorText(query.lastError()));
-    if (!Run(query, "PRAGMA journal_mode = WAL") || !query.next())
+    if (!RunStatement(query, "PRAGMA journal_mode = WAL") || !query.next())
         return failure("cannot set the journal mode: " + ErrorText(query.lastError()));
     const QString mode = query.value(0).toString();
     if (mode.compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
         return failure("cannot turn on WAL, the journal mode stays " + mode.toStdString());
-    if (!Run(query, "PRAGMA foreign_keys = ON"))
+    if (!RunStatement(query, "PRAGMA foreign_keys = ON"))
         return failure("cannot turn on foreign keys: " + ErrorText(query.lastError()));
     return {};
 }
@@ -268,7 +268,7 @@ ArchiveResult CountArchive::prepareFile() {
 // A reader understands exactly this program's schema; it cannot bring an older one up to date.
 ArchiveResult CountArchive::checkVersion() {
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    if (!Run(query, "PRAGMA user_version") || !query.next())
+    if (!RunStatement(query, "PRAGMA user_version") || !query.next())
         return failure("cannot read the schema version: " + ErrorText(query.lastError()));
     const int version = query.value(0).toInt();
     if (version > 0 && version < kSchemaVersion)
@@ -295,7 +295,7 @@ ArchiveResult CountArchive::migrate() {
         int version = 0;
         {
             QSqlQuery query(db);
-            if (!Run(query, "PRAGMA user_version") || !query.next())
+            if (!RunStatement(query, "PRAGMA user_version") || !query.next())
                 return failure("cannot read the schema version: " + ErrorText(query.lastError()));
             version = query.value(0).toInt();
         }
@@ -312,14 +312,14 @@ ArchiveResult CountArchive::migrate() {
         const MigrationStep& step = kMigrations[static_cast<std::size_t>(version)];
         QSqlQuery query(db);
         for (const char* statement : step.statements) {
-            if (!Run(query, statement))
+            if (!RunStatement(query, statement))
                 return failure(what + ": " + ErrorText(query.lastError()));
         }
         std::string reason = what + ": ";
         if (step.moveRows && !step.moveRows(db, reason))
             return failure(reason);
         for (const char* statement : step.closing) {
-            if (!Run(query, statement))
+            if (!RunStatement(query, statement))
                 return failure(what + ": " + ErrorText(query.lastError()));
         }
         query.finish();
@@ -333,7 +333,7 @@ ArchiveResult CountArchive::beginRun(CalTime startedAt, std::int64_t& runId) {
     if (!m_open)
         return failure("is not open");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    if (!Run(query, "INSERT INTO runs(started_at) VALUES(?)", {TimeValue(startedAt)}))
+    if (!RunStatement(query, "INSERT INTO runs(started_at) VALUES(?)", {TimeValue(startedAt)}))
         return failure("cannot record the run: " + ErrorText(query.lastError()));
     runId = query.lastInsertId().toLongLong();
     return {};
@@ -344,9 +344,10 @@ ArchiveResult CountArchive::endRun(std::int64_t runId, CalTime endedAt,
     if (!m_open)
         return failure("is not open");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    if (!Run(query, "UPDATE runs SET ended_at = ?, units_found = ?, error_text = ? WHERE id = ?",
-             {TimeValue(endedAt), QString::fromStdString(unitsFound),
-              QString::fromStdString(errorText), QVariant::fromValue<qint64>(runId)}))
+    if (!RunStatement(query,
+                      "UPDATE runs SET ended_at = ?, units_found = ?, error_text = ? WHERE id = ?",
+                      {TimeValue(endedAt), QString::fromStdString(unitsFound),
+                       QString::fromStdString(errorText), QVariant::fromValue<qint64>(runId)}))
         return failure("cannot record the end of run " + std::to_string(runId) + ": " +
                        ErrorText(query.lastError()));
     if (query.numRowsAffected() != 1)
@@ -386,17 +387,18 @@ ArchiveResult CountArchive::save(std::int64_t runId, const UnitCollection& colle
     // A unit that answered no dump has its outcome recorded, and no dump.
     const bool dumped = collection.receivedAt != 0 || !collection.dumpText.empty();
     if (dumped &&
-        !Run(query, "INSERT INTO dumps(run_id, unit, received_at, raw, text) VALUES(?, ?, ?, ?, ?)",
-             {run, unit, TimeValue(collection.receivedAt), collection.raw ? 1 : 0,
-              Bytes(collection.dumpText)}))
+        !RunStatement(
+            query, "INSERT INTO dumps(run_id, unit, received_at, raw, text) VALUES(?, ?, ?, ?, ?)",
+            {run, unit, TimeValue(collection.receivedAt), collection.raw ? 1 : 0,
+             Bytes(collection.dumpText)}))
         return failure(what + ErrorText(query.lastError()));
-    if (!Run(query,
-             "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, result, verdict,"
-             " outages_not_corrected, power_outages) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-             {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
-              CodeValue(UnitResultCode(collection.outcome.result)),
-              CodeValue(VerdictCode(collection.outcome.verdict)),
-              collection.outcome.outagesNotCorrected ? 1 : 0, collection.powerOutages}))
+    if (!RunStatement(query,
+                      "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, result,"
+                      " verdict, outages_not_corrected, power_outages) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                      {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
+                       CodeValue(UnitResultCode(collection.outcome.result)),
+                       CodeValue(VerdictCode(collection.outcome.verdict)),
+                       collection.outcome.outagesNotCorrected ? 1 : 0, collection.powerOutages}))
         return failure(what + ErrorText(query.lastError()));
     // A save without hours leaves the hours alone. An added hour never touches a row already
     // there, whose count is then looked up.
@@ -474,8 +476,9 @@ ArchiveResult CountArchive::readDump(std::int64_t runId, char unit, ArchivedDump
                              std::to_string(runId) + ": ";
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
-    if (!Run(query, "SELECT received_at, raw, text FROM dumps WHERE run_id = ? AND unit = ?",
-             {QVariant::fromValue<qint64>(runId), UnitValue(unit)}))
+    if (!RunStatement(query,
+                      "SELECT received_at, raw, text FROM dumps WHERE run_id = ? AND unit = ?",
+                      {QVariant::fromValue<qint64>(runId), UnitValue(unit)}))
         return failure(what + ErrorText(query.lastError()));
     if (!query.next())
         return failure(what + "there is none");
@@ -490,7 +493,7 @@ ArchiveResult CountArchive::unsentCount(std::int64_t& count) const {
     if (!m_open)
         return failure("is not open");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
-    if (!Run(query, "SELECT COUNT(*) FROM hours WHERE sent = 0") || !query.next())
+    if (!RunStatement(query, "SELECT COUNT(*) FROM hours WHERE sent = 0") || !query.next())
         return failure("cannot count the unsent hours: " + ErrorText(query.lastError()));
     count = query.value(0).toLongLong();
     return {};

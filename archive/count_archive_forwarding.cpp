@@ -26,10 +26,11 @@ ArchiveResult CountArchive::readUnsentHours(std::size_t limit,
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
     // The partial index hours_unsent holds exactly these rows, in this order.
-    if (!Run(query,
-             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, start,"
-             " utc_offset, outage FROM hours WHERE sent = 0 ORDER BY unit, start LIMIT ?",
-             {QVariant::fromValue(rows)}))
+    if (!RunStatement(
+            query,
+            "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, start,"
+            " utc_offset, outage FROM hours WHERE sent = 0 ORDER BY unit, start LIMIT ?",
+            {QVariant::fromValue(rows)}))
         return failure("cannot read the unsent hours: " + ErrorText(query.lastError()));
     while (query.next()) {
         UnsentHour hour;

@@ -105,7 +105,7 @@ ArchiveResult CountArchive::readUnitHealth(const HealthPeriod& period,
     const QString to = QString::fromStdString(period.toDate);
     UnitTable table;
 
-    if (!Run(query, kRunsSql, {from, to}))
+    if (!RunStatement(query, kRunsSql, {from, to}))
         return failure("cannot read the runs of the units: " + ErrorText(query.lastError()));
     while (query.next()) {
         UnitHealth* unit = table.entry(query.value(0));
@@ -120,7 +120,7 @@ ArchiveResult CountArchive::readUnitHealth(const HealthPeriod& period,
     if (query.lastError().isValid())
         return failure("cannot read the runs of the units: " + ErrorText(query.lastError()));
 
-    if (!Run(query, kOutagesSql, {from, to}))
+    if (!RunStatement(query, kOutagesSql, {from, to}))
         return failure("cannot count the outage hours: " + ErrorText(query.lastError()));
     while (query.next()) {
         if (UnitHealth* unit = table.entry(query.value(0)))
@@ -129,7 +129,7 @@ ArchiveResult CountArchive::readUnitHealth(const HealthPeriod& period,
     if (query.lastError().isValid())
         return failure("cannot count the outage hours: " + ErrorText(query.lastError()));
 
-    if (!Run(query, kDeadDaysSql, {from, to, start, end, end - start}))
+    if (!RunStatement(query, kDeadDaysSql, {from, to, start, end, end - start}))
         return failure("cannot find the dead sensor days: " + ErrorText(query.lastError()));
     while (query.next()) {
         if (UnitHealth* unit = table.entry(query.value(0)))

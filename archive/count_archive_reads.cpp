@@ -107,10 +107,11 @@ ArchiveResult CountArchive::readDay(const std::string& date,
         return failure("is not open");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     query.setForwardOnly(true);
-    if (!Run(query,
-             "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
-             " utc_offset, outage FROM hours WHERE date = ? ORDER BY unit, start",
-             {QString::fromStdString(date)}))
+    if (!RunStatement(
+            query,
+            "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, sent, start,"
+            " utc_offset, outage FROM hours WHERE date = ? ORDER BY unit, start",
+            {QString::fromStdString(date)}))
         return failure("cannot read the hours of " + date + ": " + ErrorText(query.lastError()));
     while (query.next())
         ReadHourRow(query, hours.emplace_back());
@@ -136,14 +137,16 @@ ArchiveResult CountArchive::readDailyTotals(const HourFilter& filter, const Stor
     // The repeated hour of an autumn night is one store hour, however many rows it has.
     const bool ran =
         filter.unit == 0
-            ? Run(query,
+            ? RunStatement(
+                  query,
                   "SELECT date, SUM(total), MIN(store_hours) FROM ("
                   "SELECT date, SUM(count) AS total,"
                   " COUNT(DISTINCT CASE WHEN hour >= ? AND hour < ? THEN hour END) AS store_hours"
                   " FROM hours WHERE date BETWEEN ? AND ? GROUP BY date, unit)"
                   " GROUP BY date ORDER BY date",
                   {storeHours.start, storeHours.end, from, to})
-            : Run(query,
+            : RunStatement(
+                  query,
                   "SELECT date, SUM(count),"
                   " COUNT(DISTINCT CASE WHEN hour >= ? AND hour < ? THEN hour END) FROM hours"
                   " WHERE unit = ? AND start BETWEEN ? AND ? AND date BETWEEN ? AND ?"
@@ -170,7 +173,8 @@ ArchiveResult CountArchive::readDateSpan(std::string& firstDate, std::string& la
         return failure("is not open");
     QSqlQuery query(QSqlDatabase::database(QString::fromStdString(m_connection), false));
     // Each bound alone, so that both come from the date index in one step.
-    if (!Run(query, "SELECT (SELECT MIN(date) FROM hours), (SELECT MAX(date) FROM hours)") ||
+    if (!RunStatement(query,
+                      "SELECT (SELECT MIN(date) FROM hours), (SELECT MAX(date) FROM hours)") ||
         !query.next())
         return failure("cannot read the dates held: " + ErrorText(query.lastError()));
     AssignText(query.value(0), firstDate);

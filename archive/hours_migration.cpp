@@ -29,8 +29,9 @@ LocalHour LocalHourOf(qint64 start) {
 bool MoveVersion1Hours(const QSqlDatabase& db, std::string& reason) {
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!Run(rows, "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, sent"
-                   " FROM hours_v1")) {
+    if (!RunStatement(
+            rows, "SELECT unit, date, hour, count, zero_filled, merged, gap_filled, run_id, sent"
+                  " FROM hours_v1")) {
         reason += "cannot read the version-1 hours: " + ErrorText(rows.lastError());
         return false;
     }

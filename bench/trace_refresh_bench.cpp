@@ -1,6 +1,6 @@
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "ui/main_dlg.h"
 
 #include <QApplication>
 #include <chrono>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     valdex::test::RecordingMessageBoxes messages;
     auto serialPort = std::make_unique<valdex::test::FakeSerialPort>();
     valdex::test::FakeSerialPort* serial = serialPort.get();
-    MainDlgServices services;
+    valdex::MainDlgServices services;
     services.clock = &clock;
     services.messages = &messages;
     services.serial = std::move(serialPort);
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     auto paneTimers = std::make_unique<valdex::test::FakeTimers>();
     valdex::test::FakeTimers* traceTimers = paneTimers.get();
     services.traceTimers = std::move(paneTimers);
-    CMainDlg dialog(std::move(services), "");
+    valdex::CMainDlg dialog(std::move(services), "");
 
     const std::string piece = "100\t13:00\t042\r\n100\t14:00\t043\r\n100\t15:00\t044\r\n";
     constexpr int kPiecesPerStep = 2000;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         // Each piece comes after a refresh pause, so each one reaches the pane: the worst case.
         for (int index = 0; index < kPiecesPerStep; ++index) {
             serial->deliver(piece);
-            traceTimers->fire(CMainDlg::kTraceRefreshTimer);
+            traceTimers->fire(valdex::CMainDlg::kTraceRefreshTimer);
         }
         const auto elapsed = std::chrono::steady_clock::now() - begin;
         const double perPiece =

@@ -5,8 +5,8 @@
 
 namespace valdex {
 
-CentralForwarding ForwardToCentral(RunArchive& runArchive, const ConfigValues& settings,
-                                   int stopFd) {
+CentralForwarding ForwardRunToCentral(RunArchive& runArchive, const ConfigValues& settings,
+                                      int stopFd) {
     if (settings.centralArchive.empty() || !runArchive.open().ok)
         return {};
     ForwardReport report;

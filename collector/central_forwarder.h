@@ -20,7 +20,7 @@ struct CentralForwarding {
 // settings name no central archive or the run's archive could not be opened. A server that stops
 // answering holds the run no longer than the forwarding's time limit, and stopFd (readable once the
 // program has been asked to close, -1: never) ends the forwarding at once.
-CentralForwarding ForwardToCentral(RunArchive& runArchive, const ConfigValues& settings,
-                                   int stopFd);
+CentralForwarding ForwardRunToCentral(RunArchive& runArchive, const ConfigValues& settings,
+                                      int stopFd);
 
 } // namespace valdex

@@ -25,7 +25,7 @@ Collector::Collector(Services services, RunOptions options)
       m_files(m_clock, m_settings),
       m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_options),
       m_dumpKeeper({m_clock, m_events, m_files, m_pollRun}, m_settings, m_options) {
-    m_timers.onTimeout = [this](int id) { onTimer(id); };
+    m_timers.onTimeout = [this](int id) { onTimerFired(id); };
 }
 
 bool Collector::start() {
@@ -134,14 +134,14 @@ void Collector::takeOverRunRecords() {
 // Standard error and the log say what the forwarding came to.
 void Collector::forwardToCentral() {
     const CentralForwarding forwarded =
-        ForwardToCentral(m_dumpKeeper.runArchive(), m_settings, m_closeRequestFd);
+        ForwardRunToCentral(m_dumpKeeper.runArchive(), m_settings, m_closeRequestFd);
     if (!forwarded.attempted)
         return;
     ReportOutcome(forwarded.outcome);
     m_files.log((forwarded.ok ? "//// " : "!!!! ") + forwarded.outcome + "\r\n");
 }
 
-void Collector::onTimer(int id) {
+void Collector::onTimerFired(int id) {
     if (id == kAutoExitTimer)
         return m_events.quit();
     m_pollRun.OnTimer(id);

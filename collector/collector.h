@@ -5,7 +5,6 @@
 #include "collector/run_outcome.h"
 #include "config/config_values.h"
 #include "platform/clock.h"
-#include "platform/exclusive_file.h"
 #include "platform/serial_port.h"
 #include "platform/timers.h"
 #include "polling/poll_events.h"
@@ -85,7 +84,7 @@ class Collector final : public RunRecorder {
     void unitNotice(const std::string& what) override;
 
   private:
-    void onTimer(int id);
+    void onTimerFired(int id);
     // Settings and last dumps from valdex4.ini, and the log they ask for.
     FileResult readConfig();
     void saveSettings();

@@ -2,6 +2,7 @@
 
 #include "config/config_text.h"
 #include "config/problem_report.h"
+#include "platform/file_rewrite.h"
 
 namespace valdex {
 namespace {
@@ -42,7 +43,7 @@ FileResult SaveSettingsToConfig(const ConfigValues& settings) {
     FileResult loaded = LoadConfigText(text);
     if (!loaded.ok)
         return loaded;
-    ApplySettings(text, settings);
+    WriteSettingsKeys(text, settings);
     SaveConfigText(text);
     return {};
 }

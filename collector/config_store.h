@@ -3,7 +3,7 @@
 #include "config/config_values.h"
 #include "config/last_dump.h"
 #include "config/unit_letters.h"
-#include "platform/exclusive_file.h"
+#include "platform/file_result.h"
 #include "polling/run_records.h"
 
 #include <array>

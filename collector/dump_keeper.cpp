@@ -3,6 +3,7 @@
 #include "collector/dump_outcome.h"
 #include "config/problem_report.h"
 #include "counts/unit_file.h"
+#include "platform/file_rewrite.h"
 #include "platform/local_time.h"
 
 #include <utility>

@@ -1,6 +1,7 @@
 #include "run_files.h"
 
 #include "config/problem_report.h"
+#include "platform/file_rewrite.h"
 #include "platform/local_time.h"
 
 namespace valdex {

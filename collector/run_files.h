@@ -1,8 +1,8 @@
 #pragma once
 
 #include "config/config_values.h"
+#include "platform/append_only_file.h"
 #include "platform/clock.h"
-#include "platform/exclusive_file.h"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/local_time.h"
+#include "platform/serial_line_settings.h"
 #include "unit_letters.h"
 
 #include <array>
@@ -15,9 +16,9 @@ struct ConfigValues {
     std::string portName;
     int baud = 0;
     int dataBits = 0;
-    int parity = 0;
-    int stopBits = 0;
-    int handshaking = 0;
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One;
+    Handshaking handshaking = Handshaking::None;
     int timeoutMs = 0;
     std::string unitsKnown;
     CalTime storeHourStart = 0;
@@ -62,7 +63,7 @@ CalTime ReadLastDumpTime(std::string_view value);
 std::optional<ResolvedLocalTime> ReadLastDumpHour(std::string_view value);
 
 // Writes the sixteen settings keys into the text, in their fixed order.
-void ApplySettings(std::string& text, const ConfigValues& values);
+void WriteSettingsKeys(std::string& text, const ConfigValues& values);
 
 // Writes each unit's last-dump time, to the hour, then UNITS_FOUND, then each unit's exact
 // last-dump instant (LAST_DUMP_AT_). Units whose entry is zero keep the times they had.

@@ -131,7 +131,7 @@ void RepairSeveralOutages(RepairFrame& frame, const Outages& outages, BoxVersion
     } else {
         report += "!!!! >2 Long Power Outages !!!!\r\n";
         result.notCorrected = true;
-        KeepTail(frame, outages.last);
+        KeepCountsFromLastOutage(frame, outages.last);
     }
 }
 

@@ -295,7 +295,7 @@ void Centre(RepairFrame& frame, int first, int last) {
     SetEndToSlots(frame);
 }
 
-void KeepTail(RepairFrame& frame, int last) {
+void KeepCountsFromLastOutage(RepairFrame& frame, int last) {
     PrepareLongOutages(frame);
     EntryList& list = frame.list;
     if (frame.gap > 0)

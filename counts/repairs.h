@@ -37,6 +37,6 @@ void MergeEachAfterDropLast(RepairFrame& frame);
 // Repairs of two long outages (`first` and `last` power-out positions) and of more than two;
 // neither can restore the hours, they only keep the counts in a plausible place.
 void Centre(RepairFrame& frame, int first, int last);
-void KeepTail(RepairFrame& frame, int last);
+void KeepCountsFromLastOutage(RepairFrame& frame, int last);
 
 } // namespace valdex

@@ -1,4 +1,5 @@
-#include "exclusive_file.h"
+#include "append_only_file.h"
+
 #include "platform/file_reasons.h"
 #include "platform/locked_open.h"
 

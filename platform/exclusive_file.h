@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/file_descriptor.h"
 #include "platform/file_result.h"
 
 #include <string>
@@ -13,42 +12,5 @@ namespace valdex {
 // FIFO, folder or device ("is not a regular file"), or a file another process holds ("is locked
 // by another program"). Symbolic links are followed.
 FileResult ReadFileExclusive(const std::string& path, std::string& contents);
-
-// What a rewrite does with a symbolic link found where the file should be.
-enum class Links {
-    // The link is an error and stays as it is, as does whatever it points to.
-    Refuse,
-    // A link owned by this user (and each further link it leads to) is followed, and the file at
-    // the end is rewritten in its own folder; a link owned by someone else is refused.
-    FollowOwn,
-};
-
-// Replaces a file's contents so that a crash leaves the old file, the new file, or no file where
-// there was none, never an empty or partial one: the text goes to a temporary file beside the
-// target (named like the target, a dot and six letters or digits), is flushed to disk and renamed
-// over the target, and the folder is flushed too. An existing target stays locked meanwhile and
-// keeps its permissions; a new one gets 0644 less the umask. A target that is read-only (even to
-// root), locked by another process or not a regular file is left as it is and the call fails.
-FileResult RewriteFileSafely(const std::string& path, std::string_view contents, Links links);
-
-// A regular file kept open for appending under an exclusive lock (the activity log).
-class AppendOnlyFile final {
-  public:
-    AppendOnlyFile() = default;
-    AppendOnlyFile(const AppendOnlyFile&) = delete;
-    AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
-
-    // Creates the file if missing and keeps what it holds. Never follows a symbolic link; fails
-    // for a special file, a folder the file cannot be created in, or while another process holds
-    // the file.
-    FileResult open(const std::string& path);
-    FileResult append(std::string_view text);
-    void close() { m_file.close(); }
-    bool isOpen() const { return m_file.valid(); }
-
-  private:
-    FileDescriptor m_file;
-    std::string m_path;
-};
 
 } // namespace valdex

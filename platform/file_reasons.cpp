@@ -9,12 +9,12 @@ std::string SystemReason(int error) {
     return std::generic_category().message(error);
 }
 
-FileResult Failure(const std::string& path, const std::string& why) {
+FileResult FileFailure(const std::string& path, const std::string& why) {
     return {false, path + ": " + why};
 }
 
 FileResult SystemFailure(const std::string& path, int error) {
-    return Failure(path, SystemReason(error));
+    return FileFailure(path, SystemReason(error));
 }
 
 } // namespace valdex

@@ -15,7 +15,7 @@ inline constexpr const char* kIsLocked = "is locked by another program";
 // The system's words for an error number, as strerror gives them.
 std::string SystemReason(int error);
 
-FileResult Failure(const std::string& path, const std::string& why);
+FileResult FileFailure(const std::string& path, const std::string& why);
 FileResult SystemFailure(const std::string& path, int error);
 
 } // namespace valdex

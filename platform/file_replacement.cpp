@@ -24,7 +24,7 @@ FileResult RefuseUnlessRegular(const std::string& path) {
     if (::lstat(path.c_str(), &info) != 0)
         return SystemFailure(path, errno);
     if (!S_ISREG(info.st_mode))
-        return Failure(path, kIsNotRegularFile);
+        return FileFailure(path, kIsNotRegularFile);
     return {};
 }
 
@@ -39,7 +39,7 @@ FileResult OpenOldFile(const std::string& path, FileDescriptor& old, mode_t& mod
     if (::fstat(old.get(), &info) != 0)
         return SystemFailure(path, errno);
     if (!ModeAllowsWriting(info.st_mode))
-        return Failure(path, kIsReadOnly);
+        return FileFailure(path, kIsReadOnly);
     mode = info.st_mode & 07777;
     return {};
 }
@@ -50,8 +50,8 @@ FileResult SyncFolderOf(const std::string& target) {
     const std::string folder = parent.empty() ? "." : parent.string();
     const FileDescriptor listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing.valid() || ::fsync(listing.get()) != 0)
-        return Failure(target, "was replaced, but its folder could not be flushed to disk: " +
-                                   SystemReason(errno));
+        return FileFailure(target, "was replaced, but its folder could not be flushed to disk: " +
+                                       SystemReason(errno));
     return {};
 }
 
@@ -71,15 +71,16 @@ FileResult FileReplacement::open(const std::string& path, Links links) {
 
 FileResult FileReplacement::write(std::string_view text) {
     if (!WriteAll(m_scratch.fd(), text))
-        return Failure(m_target.path, "cannot write the new text: " + SystemReason(errno));
+        return FileFailure(m_target.path, "cannot write the new text: " + SystemReason(errno));
     return {};
 }
 
 FileResult FileReplacement::commit() {
     if (m_oldMode && ::fchmod(m_scratch.fd(), *m_oldMode) != 0)
-        return Failure(m_target.path, "cannot keep its permissions: " + SystemReason(errno));
+        return FileFailure(m_target.path, "cannot keep its permissions: " + SystemReason(errno));
     if (::fsync(m_scratch.fd()) != 0)
-        return Failure(m_target.path, "cannot flush the new text to disk: " + SystemReason(errno));
+        return FileFailure(m_target.path,
+                           "cannot flush the new text to disk: " + SystemReason(errno));
     if (FileResult replaced = m_scratch.replaceTarget(); !replaced.ok)
         return replaced;
     return SyncFolderOf(m_target.path);

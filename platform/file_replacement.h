@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/exclusive_file.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_result.h"
+#include "platform/file_rewrite.h"
 #include "platform/rewrite_target.h"
 #include "platform/temporary_file.h"
 

@@ -1,4 +1,5 @@
-#include "exclusive_file.h"
+#include "file_rewrite.h"
+
 #include "platform/file_replacement.h"
 
 namespace valdex {

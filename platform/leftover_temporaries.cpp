@@ -33,10 +33,10 @@ FileResult RemoveLeftoverTemporaries(const std::string& folder, int& removed) {
         if (fs::remove(entry->path(), entryError))
             ++removed;
         else if (entryError && result.ok)
-            result = Failure(entry->path().string(), entryError.message());
+            result = FileFailure(entry->path().string(), entryError.message());
     }
     if (error)
-        return Failure(folder, error.message());
+        return FileFailure(folder, error.message());
     return result;
 }
 

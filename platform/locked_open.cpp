@@ -16,13 +16,13 @@ FileResult OpenFailure(const std::string& path, int flags, int error) {
     struct stat info {};
     const int looked = linkRefused ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info);
     if (looked != 0 && (flags & O_CREAT) != 0)
-        return Failure(path, "cannot be created in its folder: " + SystemReason(error));
+        return FileFailure(path, "cannot be created in its folder: " + SystemReason(error));
     if (looked != 0)
         return SystemFailure(path, error);
     if (S_ISLNK(info.st_mode))
-        return Failure(path, kIsSymbolicLink);
+        return FileFailure(path, kIsSymbolicLink);
     if (!S_ISREG(info.st_mode))
-        return Failure(path, kIsNotRegularFile);
+        return FileFailure(path, kIsNotRegularFile);
     return SystemFailure(path, error);
 }
 
@@ -39,9 +39,9 @@ FileResult OpenLocked(const std::string& path, int flags, FileDescriptor& file) 
     if (::fstat(opened.get(), &info) != 0)
         return SystemFailure(path, errno);
     if (!S_ISREG(info.st_mode))
-        return Failure(path, kIsNotRegularFile);
+        return FileFailure(path, kIsNotRegularFile);
     if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? Failure(path, kIsLocked) : SystemFailure(path, errno);
+        return errno == EWOULDBLOCK ? FileFailure(path, kIsLocked) : SystemFailure(path, errno);
     file = std::move(opened);
     return {};
 }

@@ -22,7 +22,7 @@ FileResult CreateNewFile(const std::string& path, std::string_view text) {
     if (error == 0)
         return {};
     ::unlink(path.c_str());
-    return Failure(path, "cannot write the new text: " + SystemReason(error));
+    return FileFailure(path, "cannot write the new text: " + SystemReason(error));
 }
 
 } // namespace valdex

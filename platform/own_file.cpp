@@ -19,7 +19,7 @@ FileResult FindOwnFile(const std::string& path, bool& exists) {
     if (::lstat(path.c_str(), &info) != 0)
         return SystemFailure(path, errno);
     if (!S_ISREG(info.st_mode))
-        return Failure(path, kIsNotRegularFile);
+        return FileFailure(path, kIsNotRegularFile);
     exists = true;
     return {};
 }

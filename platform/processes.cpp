@@ -101,7 +101,7 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     return *this;
 }
 
-ProcessHandle ProcessHandle::Open(int pid) {
+ProcessHandle ProcessHandle::ForProcess(int pid) {
     const long fd = ::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0);
     return ProcessHandle(fd >= 0 ? static_cast<int>(fd) : -1);
 }

@@ -33,7 +33,7 @@ class ProcessHandle final {
     ProcessHandle& operator=(const ProcessHandle&) = delete;
 
     // An invalid handle when the process does not exist (any more) or cannot be opened.
-    static ProcessHandle Open(int pid);
+    static ProcessHandle ForProcess(int pid);
 
     bool valid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }

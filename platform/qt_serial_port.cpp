@@ -22,41 +22,72 @@ bool DeviceNodeExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool ToParity(int code, QSerialPort::Parity& parity) {
-    static constexpr QSerialPort::Parity kParities[] = {
-        QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
-        QSerialPort::MarkParity, QSerialPort::SpaceParity};
-    if (code < 0 || code > 4)
-        return false;
-    parity = kParities[code];
-    return true;
+bool ToQtParity(Parity parity, QSerialPort::Parity& qtParity) {
+    switch (parity) {
+    case Parity::None:
+        qtParity = QSerialPort::NoParity;
+        return true;
+    case Parity::Odd:
+        qtParity = QSerialPort::OddParity;
+        return true;
+    case Parity::Even:
+        qtParity = QSerialPort::EvenParity;
+        return true;
+    case Parity::Mark:
+        qtParity = QSerialPort::MarkParity;
+        return true;
+    case Parity::Space:
+        qtParity = QSerialPort::SpaceParity;
+        return true;
+    }
+    return false;
 }
 
 // One and a half stop bits cannot be set on Linux; Qt would silently set one.
-bool ToStopBits(int code, QSerialPort::StopBits& stopBits) {
-    if (code == 0)
-        stopBits = QSerialPort::OneStop;
-    else if (code == 2)
-        stopBits = QSerialPort::TwoStop;
-    else
+bool ToQtStopBits(StopBits stopBits, QSerialPort::StopBits& qtStopBits) {
+    switch (stopBits) {
+    case StopBits::One:
+        qtStopBits = QSerialPort::OneStop;
+        return true;
+    case StopBits::Two:
+        qtStopBits = QSerialPort::TwoStop;
+        return true;
+    case StopBits::OneAndHalf:
         return false;
-    return true;
+    }
+    return false;
+}
+
+bool ToQtFlowControl(Handshaking mode, QSerialPort::FlowControl& flowControl) {
+    switch (mode) {
+    case Handshaking::None:
+        flowControl = QSerialPort::NoFlowControl;
+        return true;
+    case Handshaking::Hardware:
+        flowControl = QSerialPort::HardwareControl;
+        return true;
+    case Handshaking::Software:
+        flowControl = QSerialPort::SoftwareControl;
+        return true;
+    }
+    return false;
 }
 
 // Why a line setting cannot be set at all, or "" when each can be tried on the device.
-std::string LineSettingProblem(int baud, int dataBits, int parity, int stopBits) {
+std::string LineSettingProblem(int baud, int dataBits, Parity parity, StopBits stopBits) {
     QSerialPort::Parity qtParity{};
     QSerialPort::StopBits qtStopBits{};
     if (baud <= 0)
         return "the line speed must be above 0 bits a second, not " + std::to_string(baud);
     if (dataBits < 5 || dataBits > 8)
         return "a character has 5 to 8 data bits, not " + std::to_string(dataBits);
-    if (!ToParity(parity, qtParity))
-        return "the parity code must be 0 to 4, not " + std::to_string(parity);
-    if (stopBits == 1)
+    if (!ToQtParity(parity, qtParity))
+        return "the parity code must be 0 to 4, not " + std::to_string(LineSettingNumber(parity));
+    if (stopBits == StopBits::OneAndHalf)
         return "one and a half stop bits cannot be set on Linux; choose one or two";
-    if (!ToStopBits(stopBits, qtStopBits))
-        return "the stop bits code must be 0 or 2, not " + std::to_string(stopBits);
+    if (!ToQtStopBits(stopBits, qtStopBits))
+        return "the stop bits code must be 0 or 2, not " +
+               std::to_string(LineSettingNumber(stopBits));
     return {};
 }
 
@@ -173,7 +204,7 @@ int QtSerialPort::open(const std::string& name) {
     return m_lastError.empty() ? kSerialOk : kSerialOpenFailed;
 }
 
-int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
+int QtSerialPort::setLine(int baud, int dataBits, Parity parity, StopBits stopBits) {
     if (!m_port.isOpen())
         return failed(kSerialNotOpen, notOpenReason());
     m_lastError = LineSettingProblem(baud, dataBits, parity, stopBits);
@@ -181,8 +212,8 @@ int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
         return kSerialBadSetting;
     QSerialPort::Parity qtParity{};
     QSerialPort::StopBits qtStopBits{};
-    ToParity(parity, qtParity);
-    ToStopBits(stopBits, qtStopBits);
+    ToQtParity(parity, qtParity);
+    ToQtStopBits(stopBits, qtStopBits);
     const bool applied = m_port.setBaudRate(baud) &&
                          m_port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
                          m_port.setParity(qtParity) && m_port.setStopBits(qtStopBits);
@@ -191,20 +222,20 @@ int QtSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
     return kSerialOk;
 }
 
-int QtSerialPort::setHandshaking(int mode) {
+int QtSerialPort::setHandshaking(Handshaking mode) {
     if (!m_port.isOpen())
         return failed(kSerialNotOpen, notOpenReason());
-    static constexpr QSerialPort::FlowControl kModes[] = {
-        QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl};
-    if (mode < 0 || mode > 2)
-        return failed(kSerialBadSetting,
-                      "the handshaking code must be 0, 1 or 2, not " + std::to_string(mode));
-    if (!m_port.setFlowControl(kModes[mode]))
+    QSerialPort::FlowControl flowControl{};
+    if (!ToQtFlowControl(mode, flowControl))
+        return failed(kSerialBadSetting, "the handshaking code must be 0, 1 or 2, not " +
+                                             std::to_string(LineSettingNumber(mode)));
+    if (!m_port.setFlowControl(flowControl))
         return failed(kSerialRefused, refusalReason("the handshaking"));
-    if (mode == 2 && !RestartOutputOnXonOnly(m_port.handle()))
+    const bool software = mode == Handshaking::Software;
+    if (software && !RestartOutputOnXonOnly(m_port.handle()))
         return failed(kSerialRefused,
                       m_name + " refused the software handshaking: " + std::strerror(errno));
-    setModemLines(mode != 2);
+    setModemLines(!software);
     m_lastError.clear();
     return kSerialOk;
 }

@@ -18,8 +18,8 @@ class QtSerialPort final : public QObject, public SerialPort {
     ~QtSerialPort() override;
 
     int open(const std::string& name) override;
-    int setLine(int baud, int dataBits, int parity, int stopBits) override;
-    int setHandshaking(int mode) override;
+    int setLine(int baud, int dataBits, Parity parity, StopBits stopBits) override;
+    int setHandshaking(Handshaking mode) override;
     int write(const char* data, int count) override;
     int read(char* buffer, int size) override;
     void close() override;

@@ -18,7 +18,7 @@ FileResult ReadRegularFile(const std::string& path, std::size_t largest, Regular
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         return SystemFailure(path, errno);
-    FileResult tooLarge = Failure(path, "is larger than " + std::to_string(largest) + " bytes");
+    FileResult tooLarge = FileFailure(path, "is larger than " + std::to_string(largest) + " bytes");
     // A file larger than it says is refused all the same: it may grow while it is read.
     if (static_cast<std::size_t>(info.st_size) > largest)
         return tooLarge;

@@ -30,14 +30,14 @@ FileResult FindRewriteTarget(const std::string& path, Links links, RewriteTarget
             return {};
         }
         if (links == Links::Refuse)
-            return Failure(current, kIsSymbolicLink);
+            return FileFailure(current, kIsSymbolicLink);
         // Whoever can write the folder could otherwise point the program's writes anywhere.
         if (info.st_uid != ::geteuid())
-            return Failure(current, "is a symbolic link owned by another user");
+            return FileFailure(current, "is a symbolic link owned by another user");
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(current, error);
         if (error)
-            return Failure(current, error.message());
+            return FileFailure(current, error.message());
         // A relative link is relative to the folder it lies in; an absolute one replaces it all.
         current = (std::filesystem::path(current).parent_path() / next).string();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/exclusive_file.h"
 #include "platform/file_result.h"
+#include "platform/file_rewrite.h"
 
 #include <string>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial_line_settings.h"
+
 #include <functional>
 #include <string>
 
@@ -17,11 +19,11 @@ class SerialPort {
 
     // "COM1".."COM4" name /dev/ttyS0..3; a name beginning with '/' is a device path.
     virtual int open(const std::string& name) = 0;
-    // parity: 0 none, 1 odd, 2 even, 3 mark, 4 space; stopBits: 0 one, 1 one and a half, 2 two.
-    virtual int setLine(int baud, int dataBits, int parity, int stopBits) = 0;
-    // 0 none, 1 hardware (RTS/CTS), 2 software (XON/XOFF, DTR and RTS off); anything else is
-    // refused.
-    virtual int setHandshaking(int mode) = 0;
+    // A parity or stop bits that names no known value is refused.
+    virtual int setLine(int baud, int dataBits, Parity parity, StopBits stopBits) = 0;
+    // Hardware is RTS/CTS, software XON/XOFF with DTR and RTS off; a mode that names no known
+    // value is refused.
+    virtual int setHandshaking(Handshaking mode) = 0;
     virtual int write(const char* data, int count) = 0;
     // Returns the number of bytes that had arrived (0..size), without waiting for more.
     virtual int read(char* buffer, int size) = 0;

@@ -10,7 +10,7 @@ namespace valdex {
 
 FileResult WriteStandardOutput(std::string_view text) {
     if (!WriteAll(STDOUT_FILENO, text))
-        return Failure("standard output", "cannot write: " + SystemReason(errno));
+        return FileFailure("standard output", "cannot write: " + SystemReason(errno));
     return {};
 }
 

@@ -62,14 +62,14 @@ FileResult TemporaryFile::create(const std::string& target) {
         }
         error = errno;
     }
-    return Failure(target, "cannot create a temporary file beside it: " + SystemReason(error));
+    return FileFailure(target, "cannot create a temporary file beside it: " + SystemReason(error));
 }
 
 FileResult TemporaryFile::replaceTarget() {
     if (const int error = m_file.close(); error != 0)
-        return Failure(m_target, "cannot write the new text: " + SystemReason(error));
+        return FileFailure(m_target, "cannot write the new text: " + SystemReason(error));
     if (::rename(m_path.c_str(), m_target.c_str()) != 0)
-        return Failure(m_target, "cannot be replaced: " + SystemReason(errno));
+        return FileFailure(m_target, "cannot be replaced: " + SystemReason(errno));
     m_path.clear();
     return {};
 }

@@ -44,7 +44,8 @@ FileResult ShareOwnFile(const std::string& name) {
         return {};
     const mode_t shared = WithOwnersAccessForGroup(info.st_mode);
     if (shared != (info.st_mode & 07777) && ::fchmod(file.get(), shared) != 0)
-        return Failure(name, "cannot be shared with the folder's group: " + SystemReason(errno));
+        return FileFailure(name,
+                           "cannot be shared with the folder's group: " + SystemReason(errno));
     return {};
 }
 

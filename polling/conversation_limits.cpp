@@ -47,7 +47,7 @@ int UnitDeadlineMs(int timeoutMs, int baud) {
                       TransmitMs(largestAnswer, baud));
 }
 
-std::size_t KeepTail(std::string& text, std::size_t limit) {
+std::size_t KeepNewestText(std::string& text, std::size_t limit) {
     if (text.size() <= 2 * limit)
         return 0;
     const std::size_t dropped = text.size() - limit;

@@ -25,6 +25,6 @@ int UnitDeadlineMs(int timeoutMs, int baud);
 
 // Keeps text from growing without bound when nothing consumes it: once it is twice the limit,
 // only its last `limit` characters stay. Returns how many characters went from its front.
-std::size_t KeepTail(std::string& text, std::size_t limit);
+std::size_t KeepNewestText(std::string& text, std::size_t limit);
 
 } // namespace valdex

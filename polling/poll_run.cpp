@@ -88,7 +88,7 @@ void PollRun::OnSerialEvent(unsigned events) {
     m_rxText += text;
     m_events.traceAppended(text);
     if (!inUnitConversation()) {
-        KeepTail(m_rxText, kMaxAnswerText);
+        KeepNewestText(m_rxText, kMaxAnswerText);
     } else if (m_rxText.size() > kMaxAnswerText) {
         return abandonUnit();
     }

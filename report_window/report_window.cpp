@@ -63,8 +63,8 @@ ReportWindow::ReportWindow(const ReportContext& context, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &ReportWindow::loadCurrent);
-    connect(m_csvButton, &QPushButton::clicked, this, &ReportWindow::exportCsv);
-    connect(m_pngButton, &QPushButton::clicked, this, &ReportWindow::exportPng);
+    connect(m_csvButton, &QPushButton::clicked, this, &ReportWindow::exportShownCsv);
+    connect(m_pngButton, &QPushButton::clicked, this, &ReportWindow::exportShownPng);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     // Escape closes the window as it closes a dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -141,11 +141,11 @@ ExportProblem ReportWindow::savePng(const QString& path) const {
     return {};
 }
 
-void ReportWindow::exportCsv() {
+void ReportWindow::exportShownCsv() {
     exportFile(QStringLiteral("CSV"), QStringLiteral("CSV files (*.csv)"), &ReportWindow::saveCsv);
 }
 
-void ReportWindow::exportPng() {
+void ReportWindow::exportShownPng() {
     exportFile(QStringLiteral("PNG"), QStringLiteral("PNG images (*.png)"), &ReportWindow::savePng);
 }
 

@@ -51,8 +51,8 @@ class ReportWindow final : public QWidget {
   private:
     ReportView& current() const;
     void loadCurrent();
-    void exportCsv();
-    void exportPng();
+    void exportShownCsv();
+    void exportShownPng();
     void exportFile(const QString& kind, const QString& filter,
                     ExportProblem (ReportWindow::*save)(const QString&) const);
     void restoreSettings();

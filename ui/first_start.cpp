@@ -1,13 +1,13 @@
 #include "first_start.h"
 
-#include "CComSettings.h"
-#include "COptionsPage.h"
 #include "collector/command_line.h"
+#include "com_settings.h"
 #include "config/config_text.h"
 #include "config/config_values.h"
 #include "config/problem_report.h"
 #include "first_start_box.h"
-#include "platform/exclusive_file.h"
+#include "options_page.h"
+#include "platform/file_rewrite.h"
 #include "platform/new_file.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/regular_file_read.h"
@@ -67,7 +67,7 @@ void EditNewSettings(MessageBoxes& messages) {
             break;
         messages.show("Store Hour end time should be later than start time", MessageKind::Warning);
     }
-    ApplySettings(text, values);
+    WriteSettingsKeys(text, values);
     if (const FileResult saved = RewriteFileSafely(kConfigFileName, text, Links::FollowOwn);
         !saved.ok) {
         ReportProblem(saved.reason);

@@ -6,11 +6,11 @@
 namespace valdex {
 
 // The program's text is single-byte; widgets take and give it as Latin-1.
-inline QString FromLatin1(const std::string& text) {
+inline QString Latin1ToQString(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-inline std::string ToLatin1(const QString& text) {
+inline std::string QStringToLatin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
 

@@ -1,37 +1,38 @@
-#include "CMainDlg.h"
 #include "latin1.h"
+#include "main_dlg.h"
 #include "platform/event_loop.h"
-#include "ui_CMainDlg.h"
+#include "ui_main_dlg.h"
 
 #include <QProgressBar>
 #include <QTreeWidget>
 
+namespace valdex {
 namespace {
 
 constexpr int kUnitImage = 1;
 
-int SeverityImage(valdex::Severity severity) {
+int SeverityImage(Severity severity) {
     switch (severity) {
-    case valdex::Severity::Information:
+    case Severity::Information:
         return 3;
-    case valdex::Severity::Warning:
+    case Severity::Warning:
         return 4;
-    case valdex::Severity::Error:
+    case Severity::Error:
         return 5;
     }
     return 3;
 }
 
-int KindImage(valdex::MessageKind kind) {
+int KindImage(MessageKind kind) {
     switch (kind) {
-    case valdex::MessageKind::Information:
-        return SeverityImage(valdex::Severity::Information);
-    case valdex::MessageKind::Warning:
-        return SeverityImage(valdex::Severity::Warning);
-    case valdex::MessageKind::Error:
-        return SeverityImage(valdex::Severity::Error);
+    case MessageKind::Information:
+        return SeverityImage(Severity::Information);
+    case MessageKind::Warning:
+        return SeverityImage(Severity::Warning);
+    case MessageKind::Error:
+        return SeverityImage(Severity::Error);
     }
-    return SeverityImage(valdex::Severity::Information);
+    return SeverityImage(Severity::Information);
 }
 
 } // namespace
@@ -43,18 +44,17 @@ void CMainDlg::unitFound(char letter) {
         root->setExpanded(true);
 }
 
-void CMainDlg::unitMessage(char letter, const std::string& text, valdex::Severity severity,
-                           bool expand) {
+void CMainDlg::unitMessage(char letter, const std::string& text, Severity severity, bool expand) {
     const auto found = m_unitItems.find(letter);
     if (found == m_unitItems.end())
         return;
-    addTreeItem(found->second, valdex::FromLatin1(text), SeverityImage(severity));
+    addTreeItem(found->second, Latin1ToQString(text), SeverityImage(severity));
     if (expand)
         found->second->setExpanded(true);
 }
 
-void CMainDlg::runMessage(const std::string& text, valdex::Severity severity) {
-    addTreeItem(nullptr, valdex::FromLatin1(text), SeverityImage(severity));
+void CMainDlg::runMessage(const std::string& text, Severity severity) {
+    addTreeItem(nullptr, Latin1ToQString(text), SeverityImage(severity));
 }
 
 void CMainDlg::statusChanged(const std::string& text) {
@@ -73,10 +73,9 @@ void CMainDlg::traceAppended(const std::string& text) {
 
 // A message with a reason stays in the tree after its box is closed, the reason under it, so
 // the operator can still read why once the box is gone.
-void CMainDlg::messageBox(const std::string& text, valdex::MessageKind kind,
-                          const std::string& reason) {
+void CMainDlg::messageBox(const std::string& text, MessageKind kind, const std::string& reason) {
     if (!reason.empty()) {
-        QTreeWidgetItem* item = addTreeItem(nullptr, valdex::FromLatin1(text), KindImage(kind));
+        QTreeWidgetItem* item = addTreeItem(nullptr, Latin1ToQString(text), KindImage(kind));
         QTreeWidgetItem* why =
             addTreeItem(item, QString::fromUtf8(reason.c_str()), KindImage(kind));
         // A long path leaves the items wider than the tree; the tooltips hold all of them.
@@ -95,5 +94,7 @@ void CMainDlg::runEnded(bool /*portOpen*/) {
 }
 
 void CMainDlg::quit() {
-    valdex::QuitEventLoopSoon();
+    QuitEventLoopSoon();
 }
+
+} // namespace valdex

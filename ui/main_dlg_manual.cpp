@@ -1,8 +1,9 @@
-#include "CMainDlg.h"
+#include "main_dlg.h"
 #include "unit_menu.h"
 
 #include <QTreeWidget>
 
+namespace valdex {
 namespace {
 
 constexpr int kUnitImage = 1;
@@ -97,3 +98,5 @@ void CMainDlg::OnTreeRightClick(const QPoint& position) {
         *this, TreeItemImage(item), m_collector.pollRun().state(), m_serial->isOpen());
     menu->exec(m_tree->viewport()->mapToGlobal(position));
 }
+
+} // namespace valdex

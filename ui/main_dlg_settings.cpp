@@ -1,14 +1,16 @@
-#include "CComSettings.h"
-#include "CMainDlg.h"
-#include "COptionsPage.h"
+#include "com_settings.h"
+#include "main_dlg.h"
+#include "options_page.h"
 #include "settings_sheet.h"
+
+namespace valdex {
 
 // The sheet shows the collector's settings; what the operator accepts goes back to the
 // collector, which checks, applies and saves it. A port that opens as chosen makes the line's
 // controls usable again. The sheet blocks the main window only, not the reports window.
 void CMainDlg::OnSettings() {
-    const valdex::ConfigValues& current = m_collector.settings();
-    valdex::SettingsSheet sheet(*m_messages, this);
+    const ConfigValues& current = m_collector.settings();
+    SettingsSheet sheet(*m_messages, this);
     sheet.setWindowModality(Qt::WindowModal);
     sheet.comPage().load(current);
     sheet.optionsPage().load(current);
@@ -16,10 +18,12 @@ void CMainDlg::OnSettings() {
         return;
 
     UpdateData(true);
-    valdex::ConfigValues chosen = current;
+    ConfigValues chosen = current;
     sheet.comPage().applyTo(chosen);
     sheet.optionsPage().applyTo(chosen);
     m_collector.applySettings(chosen);
     showPlace();
     enableControls();
 }
+
+} // namespace valdex

@@ -1,8 +1,8 @@
-#include "CMainDlg.h"
 #include "latin1.h"
+#include "main_dlg.h"
 #include "polling/conversation_limits.h"
 #include "trace_rows.h"
-#include "ui_CMainDlg.h"
+#include "ui_main_dlg.h"
 
 #include <QFontDatabase>
 #include <QMenu>
@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <algorithm>
 
+namespace valdex {
 namespace {
 
 // The trace keeps a recent tail of what was received; log.all keeps everything.
@@ -73,7 +74,7 @@ void CMainDlg::OnClearTrace() {
 // The trace keeps only a recent tail, so a line that never stops cannot use up the memory.
 void CMainDlg::appendTrace(const std::string& text) {
     m_traceText += text;
-    const std::size_t dropped = valdex::KeepTail(m_traceText, kTraceKeptText);
+    const std::size_t dropped = KeepNewestText(m_traceText, kTraceKeptText);
     m_traceShown -= std::min(m_traceShown, dropped);
     m_sent.dropHead(dropped);
 }
@@ -133,7 +134,7 @@ void CMainDlg::showTraceTail() {
 // The received text from `from` on, with the sent marks from firstMark on at their places.
 void CMainDlg::insertTrace(QTextCursor& cursor, std::size_t from, std::size_t firstMark) {
     m_refreshingTrace = true;
-    const std::deque<valdex::SentMark>& marks = m_sent.marks();
+    const std::deque<SentMark>& marks = m_sent.marks();
     for (std::size_t index = firstMark; index < marks.size(); ++index) {
         insertReceived(cursor, from, marks[index].offset);
         insertSent(cursor, marks[index].text);
@@ -148,7 +149,7 @@ void CMainDlg::insertTrace(QTextCursor& cursor, std::size_t from, std::size_t fi
 void CMainDlg::insertReceived(QTextCursor& cursor, std::size_t from, std::size_t to) {
     if (from >= to)
         return;
-    cursor.insertText(valdex::FromLatin1(valdex::TraceRows(
+    cursor.insertText(Latin1ToQString(TraceRows(
                           std::string_view(m_traceText).substr(from, to - from), m_traceColumn)),
                       QTextCharFormat());
 }
@@ -162,7 +163,7 @@ void CMainDlg::insertSent(QTextCursor& cursor, const std::string& text) {
     cursor.setBlockFormat(sentBlock);
     QTextCharFormat sentText;
     sentText.setForeground(m_ui->traceEdit->palette().color(QPalette::Link));
-    cursor.insertText(kSentMarker + valdex::FromLatin1(text), sentText);
+    cursor.insertText(kSentMarker + Latin1ToQString(text), sentText);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     m_traceColumn = 0;
 }
@@ -174,7 +175,7 @@ void CMainDlg::takeEditedTrace() {
     if (!m_traceEdited)
         return;
     std::string text;
-    valdex::SentMarks sent;
+    SentMarks sent;
     bool breakBefore = false;
     for (QTextBlock block = m_ui->traceEdit->document()->begin(); block.isValid();
          block = block.next()) {
@@ -182,14 +183,14 @@ void CMainDlg::takeEditedTrace() {
         if (place == 0) {
             if (breakBefore)
                 text += "\r\n";
-            text += valdex::ToLatin1(block.text());
+            text += QStringToLatin1(block.text());
             breakBefore = true;
             continue;
         }
         if (breakBefore && place == kSentAfterLineEnd)
             text += "\r\n";
         breakBefore = false;
-        sent.add(text.size(), valdex::ToLatin1(block.text().remove(0, kSentMarker.size())));
+        sent.add(text.size(), QStringToLatin1(block.text().remove(0, kSentMarker.size())));
     }
     m_traceText = std::move(text);
     m_sent = std::move(sent);
@@ -203,3 +204,5 @@ void CMainDlg::scrollTraceToEnd() {
     QScrollBar* bar = m_ui->traceEdit->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
+
+} // namespace valdex

@@ -17,7 +17,7 @@ std::vector<std::string> Entries(const QComboBox* box) {
     std::vector<std::string> entries;
     entries.reserve(static_cast<std::size_t>(box->count()));
     for (int index = 0; index < box->count(); ++index)
-        entries.push_back(ToLatin1(box->itemText(index)));
+        entries.push_back(QStringToLatin1(box->itemText(index)));
     return entries;
 }
 
@@ -31,7 +31,7 @@ void SettingsExchange::WholeNumber(QLineEdit* box, int& value, int min, int max)
         return;
     }
     long long typed = 0;
-    if (!ParseWholeNumber(ToLatin1(box->text()), typed)) {
+    if (!ParseWholeNumber(QStringToLatin1(box->text()), typed)) {
         fail(box, "Please enter an integer.");
         return;
     }
@@ -61,7 +61,7 @@ void SettingsExchange::ListIndex(QComboBox* list, int& index) {
         list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
-void SettingsExchange::Time(QTimeEdit* picker, CalTime& value) {
+void SettingsExchange::TimeOfDay(QTimeEdit* picker, CalTime& value) {
     if (m_failed)
         return;
     if (!m_fromControls) {
@@ -79,13 +79,13 @@ void SettingsExchange::ComboText(QComboBox* box, std::string& value) {
     if (m_failed)
         return;
     if (m_fromControls) {
-        value = ToLatin1(box->currentText());
+        value = QStringToLatin1(box->currentText());
         return;
     }
     const int entry = FirstEntryWithPrefix(Entries(box), value);
     box->setCurrentIndex(entry);
     if (entry < 0)
-        box->setEditText(FromLatin1(value));
+        box->setEditText(Latin1ToQString(value));
 }
 
 void SettingsExchange::fail(QWidget* control, const std::string& message) {

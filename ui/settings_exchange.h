@@ -26,7 +26,7 @@ class SettingsExchange final {
     void WholeNumber(QLineEdit* box, int& value, int min, int max);
     void Check(QCheckBox* box, int& value);
     void ListIndex(QComboBox* list, int& index);
-    void Time(QTimeEdit* picker, CalTime& value);
+    void TimeOfDay(QTimeEdit* picker, CalTime& value);
     // The text counts: shown as the first entry it begins, or as typed text when none does.
     void ComboText(QComboBox* box, std::string& value);
 

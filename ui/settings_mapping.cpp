@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 
 namespace valdex {
 namespace {
@@ -43,31 +44,45 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+constexpr int kNoSelection = -1;
+
+template <typename Entry>
+int ListIndexOf(std::span<const Entry> entries, Entry entry) {
+    const auto found = std::find(entries.begin(), entries.end(), entry);
+    return found == entries.end() ? kNoSelection : static_cast<int>(found - entries.begin());
+}
+
+// What a list without a selection stands for: -1, for a number as for a line setting.
+template <typename Entry>
+Entry NothingSelected() {
+    if constexpr (kIsLineSetting<Entry>)
+        return LineSettingFromNumber<Entry>(kNoSelection);
+    else
+        return kNoSelection;
+}
+
+template <typename Entry>
+Entry EntryAtListIndex(std::span<const Entry> entries, int index) {
+    if (index < 0 || index >= static_cast<int>(entries.size()))
+        return NothingSelected<Entry>();
+    return entries[static_cast<std::size_t>(index)];
+}
+
 } // namespace
 
-int ListIndexOf(std::span<const int> codes, int code) {
-    const auto found = std::find(codes.begin(), codes.end(), code);
-    return found == codes.end() ? -1 : static_cast<int>(found - codes.begin());
-}
-
-int CodeAtListIndex(std::span<const int> codes, int index) {
-    if (index < 0 || index >= static_cast<int>(codes.size()))
-        return -1;
-    return codes[static_cast<std::size_t>(index)];
-}
-
 LineListIndices ToListIndices(const LineSettings& line) {
-    return {ListIndexOf(kBaudRates, line.baud), ListIndexOf(kDataBits, line.dataBits),
-            ListIndexOf(kParityCodes, line.parity), ListIndexOf(kStopBitsCodes, line.stopBits),
-            ListIndexOf(kHandshakingCodes, line.handshaking)};
+    return {ListIndexOf<int>(kBaudRates, line.baud), ListIndexOf<int>(kDataBits, line.dataBits),
+            ListIndexOf<Parity>(kParityEntries, line.parity),
+            ListIndexOf<StopBits>(kStopBitsEntries, line.stopBits),
+            ListIndexOf<Handshaking>(kHandshakingEntries, line.handshaking)};
 }
 
 LineSettings FromListIndices(const LineListIndices& indices) {
-    return {CodeAtListIndex(kBaudRates, indices.baudRate),
-            CodeAtListIndex(kDataBits, indices.dataBits),
-            CodeAtListIndex(kParityCodes, indices.parity),
-            CodeAtListIndex(kStopBitsCodes, indices.stopBits),
-            CodeAtListIndex(kHandshakingCodes, indices.handshaking)};
+    return {EntryAtListIndex<int>(kBaudRates, indices.baudRate),
+            EntryAtListIndex<int>(kDataBits, indices.dataBits),
+            EntryAtListIndex<Parity>(kParityEntries, indices.parity),
+            EntryAtListIndex<StopBits>(kStopBitsEntries, indices.stopBits),
+            EntryAtListIndex<Handshaking>(kHandshakingEntries, indices.handshaking)};
 }
 
 std::vector<std::string> PortChoices(const std::vector<std::string>& devicePaths,

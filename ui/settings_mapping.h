@@ -2,9 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/serial_devices.h"
+#include "platform/serial_line_settings.h"
 
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,23 +12,25 @@
 
 namespace valdex {
 
-// Codes of the settings lists, in the order the lists show them. Handshaking is the one list
-// whose order differs from its codes: OFF 0, SOFTWARE 2, HARDWARE 1. The lists offer only what
-// Linux can set on a serial line: one and a half stop bits (code 1) it cannot, so the stop-bits
-// list holds one (0) and two (2). Mark and space parity it sets (CMSPAR), and any speed.
+// Entries of the settings lists, in the order the lists show them. Handshaking is the one list
+// whose order differs from the numbers in valdex4.ini: OFF, SOFTWARE, HARDWARE. The lists offer
+// only what Linux can set on a serial line: one and a half stop bits it cannot, so the stop-bits
+// list holds one and two. Mark and space parity it sets (CMSPAR), and any speed.
 inline constexpr int kBaudRates[] = {1200, 2400, 9600, 14400, 19200, 38400, 56000, 57600, 115200};
 inline constexpr int kDataBits[] = {5, 6, 7, 8};
-inline constexpr int kParityCodes[] = {0, 1, 2, 3, 4};
-inline constexpr int kStopBitsCodes[] = {0, 2};
-inline constexpr int kHandshakingCodes[] = {0, 2, 1};
+inline constexpr Parity kParityEntries[] = {Parity::None, Parity::Odd, Parity::Even, Parity::Mark,
+                                            Parity::Space};
+inline constexpr StopBits kStopBitsEntries[] = {StopBits::One, StopBits::Two};
+inline constexpr Handshaking kHandshakingEntries[] = {Handshaking::None, Handshaking::Software,
+                                                      Handshaking::Hardware};
 
 // The serial line as the main window holds it.
 struct LineSettings {
     int baud = 0;
     int dataBits = 0;
-    int parity = 0;
-    int stopBits = 0;
-    int handshaking = 0;
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One;
+    Handshaking handshaking = Handshaking::None;
 };
 
 // The same line as positions in the lists; -1 is no selection.
@@ -40,12 +42,10 @@ struct LineListIndices {
     int handshaking = -1;
 };
 
-// Position of a code in its list, or -1 when the list does not offer it.
-int ListIndexOf(std::span<const int> codes, int code);
-// The code at a list position, or -1 for a position outside the list.
-int CodeAtListIndex(std::span<const int> codes, int index);
-
+// Each setting's position in its list, or -1 when the list does not offer it.
 LineListIndices ToListIndices(const LineSettings& line);
+// The setting at each list position; a position outside the list (no selection) gives the
+// number -1, which names no setting.
 LineSettings FromListIndices(const LineListIndices& indices);
 
 // The port list: each serial device present, under its first by-id name (or its own path when it

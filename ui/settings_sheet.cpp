@@ -1,8 +1,8 @@
 #include "settings_sheet.h"
 
-#include "CComSettings.h"
-#include "COptionsPage.h"
+#include "com_settings.h"
 #include "dialog_frame.h"
+#include "options_page.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

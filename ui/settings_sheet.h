@@ -4,12 +4,12 @@
 
 #include <QDialog>
 
-class COptionsPage;
-class CComSettings;
 class QTabWidget;
 
 namespace valdex {
 
+class CComSettings;
+class COptionsPage;
 class SettingsPage;
 
 // "Valdex Settings": the Options page, then the Communication page, with OK and Cancel. A page

@@ -1,5 +1,6 @@
 #include "unit_menu.h"
 
+namespace valdex {
 namespace {
 
 constexpr int kRootImage = 0;
@@ -7,11 +8,10 @@ constexpr int kUnitImage = 1;
 
 } // namespace
 
-std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollState state,
-                                     bool portOpen) {
+std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, PollState state, bool portOpen) {
     auto menu = std::make_unique<QMenu>(&dlg);
     // Both entries write to the line, which must be open and not in a conversation.
-    const bool lineReady = state == valdex::PollState::Idle && portOpen;
+    const bool lineReady = state == PollState::Idle && portOpen;
     QAction* loopback =
         menu->addAction(QStringLiteral("Loopback &Test"), &dlg, &CMainDlg::OnLoopbackTest);
     loopback->setEnabled(lineReady && itemImage == kRootImage);
@@ -24,3 +24,5 @@ std::unique_ptr<QMenu> BuildUnitMenu(CMainDlg& dlg, int itemImage, valdex::PollS
     showCounts->setEnabled(itemImage == kUnitImage);
     return menu;
 }
+
+} // namespace valdex

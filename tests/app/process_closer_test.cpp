@@ -1,4 +1,4 @@
-#include "app/CProcessCloser.h"
+#include "app/process_closer.h"
 #include "child_process.h"
 #include "platform/serial_line_identity.h"
 #include "tests/support/temp_dir.h"
@@ -16,7 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using valdex::ChooseTargetProcess;
+using valdex::CProcessCloser;
+using valdex::DescribeThisCopy;
+using valdex::RunningCopy;
 using valdex::SerialLine;
+using valdex::ThisCopy;
 using valdex::test::ChildProcess;
 using valdex::test::ReadTextFile;
 using valdex::test::WaitUntil;

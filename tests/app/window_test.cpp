@@ -2,7 +2,7 @@
 #include "polling/poll_run.h"
 #include "tests/support/config_file_text.h"
 #include "tests/support/main_dlg_test.h"
-#include "ui/CAboutDlg.h"
+#include "ui/about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/elided_label.h"
 #include "ui/settings_sheet.h"
@@ -32,6 +32,8 @@
 
 namespace {
 
+using valdex::CAboutDlg;
+using valdex::CMainDlg;
 using valdex::MessageKind;
 using valdex::Severity;
 

@@ -35,7 +35,7 @@ TEST_P(CentralForwarderTest, TriesOnlyWhatItCanAndSaysWhatCameOfIt) {
     settings.centralArchive = row.centralArchive;
     settings.timeZone = "UTC";
 
-    const CentralForwarding forwarded = ForwardToCentral(runArchive, settings, -1);
+    const CentralForwarding forwarded = ForwardRunToCentral(runArchive, settings, -1);
 
     EXPECT_EQ(forwarded.attempted, row.attempted);
     EXPECT_FALSE(forwarded.ok);

@@ -1,5 +1,6 @@
 #include "collector_fixture.h"
 
+#include <optional>
 #include <vector>
 
 namespace valdex::test {
@@ -21,9 +22,9 @@ TEST_F(SettingsTest, SamePortTakesTheNewLineAndTheSettingsKeysAreSaved) {
     ConfigValues chosen = collector->settings();
     chosen.baud = 19200;
     chosen.dataBits = 7;
-    chosen.parity = 2;
-    chosen.stopBits = 2;
-    chosen.handshaking = 1;
+    chosen.parity = Parity::Even;
+    chosen.stopBits = StopBits::Two;
+    chosen.handshaking = Handshaking::Hardware;
     chosen.timeoutMs = 500;
     chosen.storeHourStart = LocalTime(2000, 1, 1, 7, 30);
     chosen.storeHourEnd = LocalTime(2000, 1, 1, 22, 15);
@@ -38,8 +39,8 @@ TEST_F(SettingsTest, SamePortTakesTheNewLineAndTheSettingsKeysAreSaved) {
 
     EXPECT_TRUE(events.events.empty()) << "the run goes on";
     EXPECT_EQ(serial.openCalls, std::vector<std::string>{"COM1"});
-    EXPECT_EQ(serial.lastLine, (std::vector<int>{19200, 7, 2, 2}));
-    EXPECT_EQ(serial.lastHandshaking, 1);
+    EXPECT_EQ(serial.lastLine, (FakeSerialPort::Line{19200, 7, Parity::Even, StopBits::Two}));
+    EXPECT_EQ(serial.lastHandshaking, Handshaking::Hardware);
     EXPECT_EQ(collector->settings().timeoutMs, 500);
     EXPECT_EQ(ReadTextFile("valdex4.ini"), ConfigFileText({{"BAUD", "19200"},
                                                            {"DATA_BITS", "7"},
@@ -70,7 +71,7 @@ TEST_F(SettingsTest, ChangedPortIsReopenedSetUpAndSaved) {
     EXPECT_EQ(serial.openCalls, (std::vector<std::string>{"COM1", "COM2"}));
     EXPECT_TRUE(serial.opened);
     EXPECT_EQ(serial.openedName, "COM2");
-    EXPECT_EQ(serial.lastLine, (std::vector<int>{4800, 8, 0, 0}));
+    EXPECT_EQ(serial.lastLine, (FakeSerialPort::Line{4800, 8, Parity::None, StopBits::One}));
     EXPECT_EQ(collector->settings().portName, "COM2");
     ConfigOverrides saved = kRunKeys;
     saved.insert(saved.begin(), {{"PORT", "COM2"}, {"BAUD", "4800"}});
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "box error Failed to setup comm port [the system's reason]"},
                     {"COM1"}},
         RefusedCase{"HandshakingRefused",
-                    [](ConfigValues& chosen) { chosen.handshaking = 2; },
+                    [](ConfigValues& chosen) { chosen.handshaking = Handshaking::Software; },
                     0,
                     0,
                     kSerialRefused,
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Store hours that end before they start leave the run exactly as it was.
 TEST_F(SettingsTest, RefusedStoreHoursChangeNothing) {
     const ConfigValues before = collector->settings();
-    const std::vector<int> lineBefore = serial.lastLine;
+    const std::optional<FakeSerialPort::Line> lineBefore = serial.lastLine;
     ConfigValues chosen = before;
     EndBeforeStart(chosen);
 

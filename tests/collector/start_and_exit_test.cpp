@@ -21,8 +21,8 @@ TEST_F(StartTest, OpensTheConfiguredLineAndCallsUnitA) {
                                                  {"HANDSHAKING", "1"}}));
     EXPECT_TRUE(makeCollector().start());
     EXPECT_EQ(serial.openCalls, std::vector<std::string>{"COM2"});
-    EXPECT_EQ(serial.lastLine, (std::vector<int>{19200, 7, 2, 2}));
-    EXPECT_EQ(serial.lastHandshaking, 1);
+    EXPECT_EQ(serial.lastLine, (FakeSerialPort::Line{19200, 7, Parity::Even, StopBits::Two}));
+    EXPECT_EQ(serial.lastHandshaking, Handshaking::Hardware);
     EXPECT_EQ(serial.written, "a");
     EXPECT_NE(collector->outcome(), RunOutcome::PortFailed);
     EXPECT_TRUE(events.starting("box ").empty());

@@ -49,9 +49,9 @@ TEST(ReadConfigValuesTest, ReadsEveryKeyOfTheShippedFile) {
     EXPECT_EQ(values.portName, "COM1");
     EXPECT_EQ(values.baud, 9600);
     EXPECT_EQ(values.dataBits, 8);
-    EXPECT_EQ(values.parity, 0);
-    EXPECT_EQ(values.stopBits, 0);
-    EXPECT_EQ(values.handshaking, 0);
+    EXPECT_EQ(values.parity, valdex::Parity::None);
+    EXPECT_EQ(values.stopBits, valdex::StopBits::One);
+    EXPECT_EQ(values.handshaking, valdex::Handshaking::None);
     EXPECT_EQ(values.timeoutMs, 200);
     EXPECT_EQ(values.unitsKnown, "abd");
     EXPECT_EQ(values.storeHourStart, LocalTime(2000, 1, 1, 8, 0));
@@ -192,9 +192,9 @@ ConfigValues ChangedSettings() {
     values.portName = "COM3";
     values.baud = 19200;
     values.dataBits = 7;
-    values.parity = 2;
-    values.stopBits = 2;
-    values.handshaking = 1;
+    values.parity = valdex::Parity::Even;
+    values.stopBits = valdex::StopBits::Two;
+    values.handshaking = valdex::Handshaking::Hardware;
     values.timeoutMs = 500;
     values.storeHourStart = LocalTime(2000, 1, 1, 8, 5);
     values.storeHourEnd = LocalTime(2000, 1, 1, 22, 30);
@@ -212,7 +212,7 @@ ConfigValues ChangedSettings() {
     return values;
 }
 
-TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
+TEST(WriteSettingsKeysTest, RewritesTheSixteenKeysAndNothingElse) {
     std::string text =
         "; shop 12\n"
         "PORT=COM1\n"
@@ -225,7 +225,7 @@ TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
         "ARCHIVE=postgresql://central.example/counts?sslmode=require\r\n"
         "STORE=Shop 12\r\nTIME_ZONE=Europe/Berlin\r\n"
         "LAST_DUMP_TIME_A=2004:05:12:17\r\nLAST_DUMP_AT_A=2004-05-12T17:05:00+02:00\r\n#END\r\n";
-    valdex::ApplySettings(text, ChangedSettings());
+    valdex::WriteSettingsKeys(text, ChangedSettings());
     EXPECT_EQ(
         text,
         "; shop 12\n"
@@ -241,14 +241,30 @@ TEST(ApplySettingsTest, RewritesTheSixteenKeysAndNothingElse) {
         "LAST_DUMP_TIME_A=2004:05:12:17\r\nLAST_DUMP_AT_A=2004-05-12T17:05:00+02:00\r\n#END\r\n");
 }
 
-TEST(ApplySettingsTest, MissingKeyGoesAboveTheEndMarkOrNowhere) {
+// A line number that names no setting is refused by the port, and stays in the file as it was.
+TEST(WriteSettingsKeysTest, LineNumbersNamingNoSettingAreWrittenBackAsRead) {
+    const std::string text = Replaced(
+        Replaced(WithLine("PARITY=0\r\n", "PARITY=7\r\n"), "STOP_BITS=0\r\n", "STOP_BITS=3\r\n"),
+        "HANDSHAKING=0\r\n", "HANDSHAKING=-1\r\n");
+    ConfigValues values;
+    ASSERT_TRUE(valdex::ReadConfigValues(text, values).ok);
+    EXPECT_EQ(valdex::LineSettingNumber(values.parity), 7);
+    EXPECT_EQ(valdex::LineSettingNumber(values.stopBits), 3);
+    EXPECT_EQ(valdex::LineSettingNumber(values.handshaking), -1);
+
+    std::string rewritten = text;
+    valdex::WriteSettingsKeys(rewritten, values);
+    EXPECT_EQ(rewritten, text);
+}
+
+TEST(WriteSettingsKeysTest, MissingKeyGoesAboveTheEndMarkOrNowhere) {
     std::string withEnd = WithLine("TIMEOUT=200\r\n", "");
-    valdex::ApplySettings(withEnd, ChangedSettings());
+    valdex::WriteSettingsKeys(withEnd, ChangedSettings());
     EXPECT_NE(withEnd.find("LAST_DUMP_TIME_A=2004:05:12:17\r\nTIMEOUT=500\r\n#END\r\n"),
               std::string::npos);
 
     std::string withoutEnd = Replaced(WithLine("TIMEOUT=200\r\n", ""), "#END\r\n", "");
-    valdex::ApplySettings(withoutEnd, ChangedSettings());
+    valdex::WriteSettingsKeys(withoutEnd, ChangedSettings());
     EXPECT_EQ(withoutEnd.find("TIMEOUT="), std::string::npos);
     EXPECT_NE(withoutEnd.find("PORT=COM3\r\n"), std::string::npos);
     EXPECT_NE(withoutEnd.find("AUTO_EXIT_INT=45\r\n"), std::string::npos);

@@ -1,5 +1,5 @@
 #include "file_test_support.h"
-#include "platform/exclusive_file.h"
+#include "platform/append_only_file.h"
 #include "tests/support/temp_dir.h"
 
 #include <filesystem>

@@ -48,9 +48,14 @@ class QtSerialPortOnAPseudoTerminal : public ::testing::Test {
     int m_slave = -1;
 };
 
+using valdex::Handshaking;
+using valdex::LineSettingFromNumber;
+using valdex::Parity;
+using valdex::StopBits;
+
 struct HandshakingRow {
     const char* name;
-    int mode;
+    Handshaking mode;
     tcflag_t flagsOn;
     tcflag_t flagsOff;
 };
@@ -60,7 +65,7 @@ class HandshakingTest : public QtSerialPortOnAPseudoTerminal,
 
 TEST_P(HandshakingTest, SetsXonXoffOnlyForSoftwareAndNeverRestartsOutputOnAnyByte) {
     const HandshakingRow& row = GetParam();
-    ASSERT_EQ(m_port.setHandshaking(2), valdex::kSerialOk);
+    ASSERT_EQ(m_port.setHandshaking(Handshaking::Software), valdex::kSerialOk);
 
     EXPECT_EQ(m_port.setHandshaking(row.mode), valdex::kSerialOk);
 
@@ -69,15 +74,16 @@ TEST_P(HandshakingTest, SetsXonXoffOnlyForSoftwareAndNeverRestartsOutputOnAnyByt
     EXPECT_TRUE(m_port.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HandshakingTest,
-                         ::testing::Values(HandshakingRow{"None", 0, 0, IXON | IXOFF | IXANY},
-                                           HandshakingRow{"Hardware", 1, 0, IXON | IXOFF | IXANY},
-                                           HandshakingRow{"Software", 2, IXON | IXOFF, IXANY}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HandshakingTest,
+    ::testing::Values(HandshakingRow{"None", Handshaking::None, 0, IXON | IXOFF | IXANY},
+                      HandshakingRow{"Hardware", Handshaking::Hardware, 0, IXON | IXOFF | IXANY},
+                      HandshakingRow{"Software", Handshaking::Software, IXON | IXOFF, IXANY}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtSerialPortOnAPseudoTerminal, UnknownHandshakingIsRefused) {
-    EXPECT_NE(m_port.setHandshaking(3), valdex::kSerialOk);
-    EXPECT_NE(m_port.setHandshaking(-1), valdex::kSerialOk);
+    EXPECT_NE(m_port.setHandshaking(LineSettingFromNumber<Handshaking>(3)), valdex::kSerialOk);
+    EXPECT_NE(m_port.setHandshaking(LineSettingFromNumber<Handshaking>(-1)), valdex::kSerialOk);
 }
 
 // A set-up the port refuses says why, so that "Failed to setup comm port" has a reason beside it.
@@ -95,24 +101,38 @@ TEST_P(RefusedSetupTest, SaysWhyAndAGoodSetupClearsTheReason) {
     EXPECT_EQ(GetParam().setUp(m_port), GetParam().result);
     EXPECT_EQ(m_port.lastError(), GetParam().reason);
 
-    ASSERT_EQ(m_port.setLine(9600, 8, 0, 0), valdex::kSerialOk);
+    ASSERT_EQ(m_port.setLine(9600, 8, Parity::None, StopBits::One), valdex::kSerialOk);
     EXPECT_EQ(m_port.lastError(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, RefusedSetupTest,
     ::testing::Values(
-        SetupRow{"OneAndAHalfStopBits", [](auto& port) { return port.setLine(9600, 8, 0, 1); },
-                 valdex::kSerialBadSetting,
-                 "one and a half stop bits cannot be set on Linux; choose one or two"},
-        SetupRow{"NineDataBits", [](auto& port) { return port.setLine(9600, 9, 0, 0); },
+        SetupRow{
+            "OneAndAHalfStopBits",
+            [](auto& port) { return port.setLine(9600, 8, Parity::None, StopBits::OneAndHalf); },
+            valdex::kSerialBadSetting,
+            "one and a half stop bits cannot be set on Linux; choose one or two"},
+        SetupRow{"UnknownStopBits",
+                 [](auto& port) {
+                     return port.setLine(9600, 8, Parity::None, LineSettingFromNumber<StopBits>(3));
+                 },
+                 valdex::kSerialBadSetting, "the stop bits code must be 0 or 2, not 3"},
+        SetupRow{"NineDataBits",
+                 [](auto& port) { return port.setLine(9600, 9, Parity::None, StopBits::One); },
                  valdex::kSerialBadSetting, "a character has 5 to 8 data bits, not 9"},
-        SetupRow{"UnknownParity", [](auto& port) { return port.setLine(9600, 8, 7, 0); },
+        SetupRow{"UnknownParity",
+                 [](auto& port) {
+                     return port.setLine(9600, 8, LineSettingFromNumber<Parity>(7), StopBits::One);
+                 },
                  valdex::kSerialBadSetting, "the parity code must be 0 to 4, not 7"},
-        SetupRow{"NoSpeed", [](auto& port) { return port.setLine(0, 8, 0, 0); },
+        SetupRow{"NoSpeed",
+                 [](auto& port) { return port.setLine(0, 8, Parity::None, StopBits::One); },
                  valdex::kSerialBadSetting, "the line speed must be above 0 bits a second, not 0"},
-        SetupRow{"UnknownHandshaking", [](auto& port) { return port.setHandshaking(3); },
-                 valdex::kSerialBadSetting, "the handshaking code must be 0, 1 or 2, not 3"}),
+        SetupRow{
+            "UnknownHandshaking",
+            [](auto& port) { return port.setHandshaking(LineSettingFromNumber<Handshaking>(3)); },
+            valdex::kSerialBadSetting, "the handshaking code must be 0, 1 or 2, not 3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The design's operator who picks the same port again after it failed at start gets "Failed to
@@ -121,9 +141,9 @@ TEST(QtSerialPortReasons, SetupOfAPortThatFailedToOpenSaysItIsNotOpen) {
     valdex::QtSerialPort port;
     ASSERT_EQ(port.open("/nonexistent/ttyUSB0"), valdex::kSerialOpenFailed);
 
-    EXPECT_EQ(port.setLine(9600, 8, 0, 0), valdex::kSerialNotOpen);
+    EXPECT_EQ(port.setLine(9600, 8, Parity::None, StopBits::One), valdex::kSerialNotOpen);
     EXPECT_EQ(port.lastError(), "/nonexistent/ttyUSB0 is not open");
-    EXPECT_EQ(port.setHandshaking(0), valdex::kSerialNotOpen);
+    EXPECT_EQ(port.setHandshaking(Handshaking::None), valdex::kSerialNotOpen);
     EXPECT_EQ(port.lastError(), "/nonexistent/ttyUSB0 is not open");
 }
 

@@ -1,4 +1,4 @@
-#include "platform/exclusive_file.h"
+#include "platform/file_rewrite.h"
 #include "platform/leftover_temporaries.h"
 #include "tests/support/temp_dir.h"
 

@@ -228,17 +228,18 @@ TEST_F(PollRunTest, StartSetsUpThePortAsConfiguredAndCallsUnitA) {
     settings.portName = "/dev/ttyUSB0";
     settings.baud = 1200;
     settings.dataBits = 7;
-    settings.parity = 2;
-    settings.stopBits = 1;
-    settings.handshaking = 1;
+    settings.parity = Parity::Even;
+    settings.stopBits = StopBits::OneAndHalf;
+    settings.handshaking = Handshaking::Hardware;
     settings.timeoutMs = 300;
     makeRun("", "");
 
     ASSERT_TRUE(run->StartPollRun());
 
     EXPECT_EQ(serial.openedName, "/dev/ttyUSB0");
-    EXPECT_EQ(serial.lastLine, (std::vector<int>{1200, 7, 2, 1}));
-    EXPECT_EQ(serial.lastHandshaking, 1);
+    EXPECT_EQ(serial.lastLine,
+              (test::FakeSerialPort::Line{1200, 7, Parity::Even, StopBits::OneAndHalf}));
+    EXPECT_EQ(serial.lastHandshaking, Handshaking::Hardware);
     EXPECT_EQ(serial.written, "a");
     EXPECT_EQ(run->state(), PollState::Scan);
     EXPECT_EQ(events.events, (std::vector<std::string>{"status Scanning: a", "progress 0"}));

@@ -127,11 +127,11 @@ TEST(ConversationDeadlines, LeaveRoomForTheLargestAnswerAtTheBaudRate) {
     EXPECT_GT(LetterDeadlineMs(-1, 9600), 0);
 }
 
-TEST(KeepTail, TrimsOnlyPastTwiceTheLimitAndKeepsTheNewestText) {
+TEST(KeepNewestText, TrimsOnlyPastTwiceTheLimitAndKeepsTheNewestText) {
     std::string text(20, 'x');
-    EXPECT_EQ(KeepTail(text, 10), 0U);
+    EXPECT_EQ(KeepNewestText(text, 10), 0U);
     text += "0123456789";
-    EXPECT_EQ(KeepTail(text, 10), 20U);
+    EXPECT_EQ(KeepNewestText(text, 10), 20U);
     EXPECT_EQ(text, "0123456789");
 }
 

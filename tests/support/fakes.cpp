@@ -14,14 +14,14 @@ int FakeSerialPort::open(const std::string& name) {
     return 0;
 }
 
-int FakeSerialPort::setLine(int baud, int dataBits, int parity, int stopBits) {
+int FakeSerialPort::setLine(int baud, int dataBits, Parity parity, StopBits stopBits) {
     if (!opened)
         return kSerialNotOpen;
-    lastLine = {baud, dataBits, parity, stopBits};
+    lastLine = Line{baud, dataBits, parity, stopBits};
     return setLineResult;
 }
 
-int FakeSerialPort::setHandshaking(int mode) {
+int FakeSerialPort::setHandshaking(Handshaking mode) {
     if (!opened)
         return kSerialNotOpen;
     lastHandshaking = mode;

@@ -9,6 +9,8 @@
 
 #include <deque>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,8 @@ class RecordingMessageBoxes final : public MessageBoxes {
 class FakeSerialPort final : public SerialPort {
   public:
     int open(const std::string& name) override;
-    int setLine(int baud, int dataBits, int parity, int stopBits) override;
-    int setHandshaking(int mode) override;
+    int setLine(int baud, int dataBits, Parity parity, StopBits stopBits) override;
+    int setHandshaking(Handshaking mode) override;
     int write(const char* data, int count) override;
     int read(char* buffer, int size) override;
     void close() override { opened = false; }
@@ -49,14 +51,28 @@ class FakeSerialPort final : public SerialPort {
     // Bytes arrive as one read.
     void deliver(const std::string& bytes);
 
+    struct Line {
+        int baud = 0;
+        int dataBits = 0;
+        Parity parity = Parity::None;
+        StopBits stopBits = StopBits::One;
+        bool operator==(const Line&) const = default;
+        // For test failures: "9600 8 parity 0 stop bits 0", the settings by their numbers.
+        friend void PrintTo(const Line& line, std::ostream* out) {
+            *out << line.baud << ' ' << line.dataBits << " parity "
+                 << LineSettingNumber(line.parity) << " stop bits "
+                 << LineSettingNumber(line.stopBits);
+        }
+    };
+
     bool opened = false;
     std::string openedName;
     int openResult = 0;
     std::string openError; // what lastError() tells; set along with openResult
     int setLineResult = 0;
     int setHandshakingResult = 0;
-    std::vector<int> lastLine; // baud, data bits, parity, stop bits
-    int lastHandshaking = -1;
+    std::optional<Line> lastLine;               // empty until setLine is called on an open port
+    std::optional<Handshaking> lastHandshaking; // likewise for setHandshaking
     std::string written;
     std::vector<std::string> openCalls;
 

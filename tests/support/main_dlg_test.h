@@ -2,7 +2,7 @@
 
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "ui/CMainDlg.h"
+#include "ui/main_dlg.h"
 
 #include <gtest/gtest.h>
 #include <memory>

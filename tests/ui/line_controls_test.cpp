@@ -11,6 +11,7 @@
 
 namespace {
 
+using valdex::CMainDlg;
 using valdex::test::ConfigFileText;
 
 // The controls that talk to the units, which need an open port.

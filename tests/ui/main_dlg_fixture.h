@@ -22,8 +22,8 @@ class MainDlgFixture : public MainDlgTest {
         ASSERT_NO_FATAL_FAILURE(finishPollRun());
         serial->written.clear();
         serial->openCalls.clear();
-        serial->lastLine.clear();
-        serial->lastHandshaking = -1;
+        serial->lastLine.reset();
+        serial->lastHandshaking.reset();
         timers->periods.clear();
     }
 

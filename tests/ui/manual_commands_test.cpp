@@ -17,6 +17,7 @@
 
 namespace {
 
+using valdex::BuildUnitMenu;
 using valdex::PollState;
 
 constexpr int kCommandBox = 1002;

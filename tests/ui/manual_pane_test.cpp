@@ -12,6 +12,8 @@
 
 namespace {
 
+using valdex::CMainDlg;
+
 constexpr int kCommandBox = 1002;
 constexpr int kTracePane = 1007;
 constexpr int kSendButton = 1008;

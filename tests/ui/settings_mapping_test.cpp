@@ -5,18 +5,24 @@
 namespace {
 
 using valdex::ByIdLink;
+using valdex::Handshaking;
 using valdex::LineListIndices;
+using valdex::LineSettingFromNumber;
 using valdex::LineSettings;
+using valdex::Parity;
+using valdex::StopBits;
 
 TEST(LineMapping, ValuesTheListsOfferMapBothWays) {
     const struct {
         LineSettings line;
         LineListIndices indices;
     } rows[] = {
-        {{1200, 5, 0, 0, 0}, {0, 0, 0, 0, 0}},
-        {{115200, 8, 4, 2, 1}, {8, 3, 4, 1, 2}}, // hardware is the last handshaking entry
-        {{9600, 7, 2, 0, 2}, {2, 2, 2, 0, 1}},   // software the middle one
-        {{56000, 6, 3, 0, 0}, {6, 1, 3, 0, 0}},
+        {{1200, 5, Parity::None, StopBits::One, Handshaking::None}, {0, 0, 0, 0, 0}},
+        // hardware is the last handshaking entry
+        {{115200, 8, Parity::Space, StopBits::Two, Handshaking::Hardware}, {8, 3, 4, 1, 2}},
+        // software the middle one
+        {{9600, 7, Parity::Even, StopBits::One, Handshaking::Software}, {2, 2, 2, 0, 1}},
+        {{56000, 6, Parity::Mark, StopBits::One, Handshaking::None}, {6, 1, 3, 0, 0}},
     };
     for (const auto& row : rows) {
         const LineListIndices indices = valdex::ToListIndices(row.line);
@@ -34,23 +40,26 @@ TEST(LineMapping, ValuesTheListsOfferMapBothWays) {
     }
 }
 
-// One and a half stop bits (code 1), which Linux cannot set, is not offered either.
+// One and a half stop bits, which Linux cannot set, is not offered either; nor are numbers
+// valdex4.ini may hold that name no setting.
 TEST(LineMapping, ValuesNotOfferedShowNoSelectionAndNoSelectionGivesMinusOne) {
-    for (const int stopBits : {1, 3}) {
-        const LineListIndices indices = valdex::ToListIndices({4800, 9, 5, stopBits, 3});
+    for (const StopBits stopBits : {StopBits::OneAndHalf, LineSettingFromNumber<StopBits>(3)}) {
+        const LineListIndices indices =
+            valdex::ToListIndices({4800, 9, LineSettingFromNumber<Parity>(5), stopBits,
+                                   LineSettingFromNumber<Handshaking>(3)});
         EXPECT_EQ(indices.baudRate, -1);
         EXPECT_EQ(indices.dataBits, -1);
         EXPECT_EQ(indices.parity, -1);
-        EXPECT_EQ(indices.stopBits, -1) << stopBits;
+        EXPECT_EQ(indices.stopBits, -1) << valdex::LineSettingNumber(stopBits);
         EXPECT_EQ(indices.handshaking, -1);
     }
 
     const LineSettings line = valdex::FromListIndices({-1, 4, -1, 2, 3});
     EXPECT_EQ(line.baud, -1);
     EXPECT_EQ(line.dataBits, -1);
-    EXPECT_EQ(line.parity, -1);
-    EXPECT_EQ(line.stopBits, -1);
-    EXPECT_EQ(line.handshaking, -1);
+    EXPECT_EQ(line.parity, LineSettingFromNumber<Parity>(-1));
+    EXPECT_EQ(line.stopBits, LineSettingFromNumber<StopBits>(-1));
+    EXPECT_EQ(line.handshaking, LineSettingFromNumber<Handshaking>(-1));
 }
 
 // Devices present, by-id links and the configured port, and the list they make.

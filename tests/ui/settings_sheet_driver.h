@@ -1,9 +1,9 @@
 #pragma once
 
 #include "main_dlg_fixture.h"
-#include "ui/CComSettings.h"
-#include "ui/COptionsPage.h"
+#include "ui/com_settings.h"
 #include "ui/dialog_units.h"
+#include "ui/options_page.h"
 #include "ui/settings_sheet.h"
 
 #include <QDialogButtonBox>
@@ -23,7 +23,11 @@ namespace valdex::test {
 // Every setting the sheet edits.
 struct HeldSettings {
     std::string portName;
-    int baud, dataBits, parity, stopBits, handshaking, timeoutMs;
+    int baud, dataBits;
+    Parity parity;
+    StopBits stopBits;
+    Handshaking handshaking;
+    int timeoutMs;
     valdex::CalTime storeHourStart, storeHourEnd;
     bool logNonStoreHourEntrance, logError, logAll, debugMode;
     std::string boxVersion;

@@ -1,9 +1,9 @@
 #include "platform/local_time.h"
 #include "platform/qt_serial_port.h"
 #include "settings_sheet_driver.h"
-#include "ui/CComSettings.h"
-#include "ui/COptionsPage.h"
+#include "ui/com_settings.h"
 #include "ui/dialog_units.h"
+#include "ui/options_page.h"
 #include "ui/settings_sheet.h"
 
 #include <QAbstractItemView>
@@ -23,6 +23,8 @@
 
 namespace {
 
+using valdex::CMainDlg;
+using valdex::MainDlgServices;
 using valdex::SettingsSheet;
 using namespace valdex::test;
 
@@ -93,19 +95,23 @@ TEST_F(SettingsSheetTest, AcceptedLineSettingsReachTheCollectorAndTheFile) {
     EXPECT_TRUE(messages.shown.empty());
     expected.baud = 19200;
     expected.dataBits = 7;
-    expected.parity = 2;
-    expected.stopBits = 2;
+    expected.parity = valdex::Parity::Even;
+    expected.stopBits = valdex::StopBits::Two;
     EXPECT_EQ(held(), expected);
     EXPECT_EQ(configFile(),
               ConfigFileText(
                   {{"BAUD", "19200"}, {"DATA_BITS", "7"}, {"PARITY", "2"}, {"STOP_BITS", "2"}}));
 }
 
-TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsCodes) {
+TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsNumbers) {
+    using valdex::Handshaking;
     const struct {
         int listIndex;
-        int code;
-    } rows[] = {{0, 0}, {1, 2}, {2, 1}};
+        Handshaking mode;
+        const char* stored;
+    } rows[] = {{0, Handshaking::None, "0"},
+                {1, Handshaking::Software, "2"},
+                {2, Handshaking::Hardware, "1"}};
     start();
     for (const auto& row : rows) {
         runSettings([&](SettingsSheet& sheet) {
@@ -113,16 +119,16 @@ TEST_F(SettingsSheetTest, HandshakingListOrderDiffersFromItsCodes) {
             ComControl<QComboBox>(sheet, kHandshakingList)->setCurrentIndex(row.listIndex);
             ClickOk(sheet);
         });
-        EXPECT_EQ(held().handshaking, row.code);
-        EXPECT_EQ(serial->lastHandshaking, row.code);
-        EXPECT_NE(configFile().find("HANDSHAKING=" + std::to_string(row.code) + "\r\n"),
+        EXPECT_EQ(held().handshaking, row.mode);
+        EXPECT_EQ(serial->lastHandshaking, row.mode);
+        EXPECT_NE(configFile().find(std::string("HANDSHAKING=") + row.stored + "\r\n"),
                   std::string::npos);
         int shown = -2;
         runSettings([&](SettingsSheet& sheet) {
             ClickTab(sheet, kCommunicationTab);
             shown = ComControl<QComboBox>(sheet, kHandshakingList)->currentIndex();
         });
-        EXPECT_EQ(shown, row.listIndex) << "code " << row.code;
+        EXPECT_EQ(shown, row.listIndex) << "HANDSHAKING=" << row.stored;
     }
 }
 

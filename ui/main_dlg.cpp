@@ -1,12 +1,12 @@
-#include "CMainDlg.h"
+#include "main_dlg.h"
 
-#include "CAboutDlg.h"
+#include "about_dlg.h"
 #include "collector/command_line.h"
 #include "dialog_units.h"
 #include "latin1.h"
 #include "program_icon.h"
 #include "tree_lines_style.h"
-#include "ui_CMainDlg.h"
+#include "ui_main_dlg.h"
 #include "window_start.h"
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+namespace valdex {
 namespace {
 
 constexpr int kImageRole = Qt::UserRole;
@@ -31,12 +32,12 @@ constexpr const char* kAboutItemText = "&About Valdex…";
 } // namespace
 
 CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
-    : QDialog(parent), m_hIcon(valdex::ProgramIcon()), m_messages(services.messages),
+    : QDialog(parent), m_hIcon(ProgramIcon()), m_messages(services.messages),
       m_serial(std::move(services.serial)), m_timers(std::move(services.timers)),
       m_traceTimers(std::move(services.traceTimers)), m_ui(std::make_unique<Ui::CMainDlg>()),
       m_commandLine(std::move(commandLine)),
       m_collector({*m_serial, *m_timers, *services.clock, *this, services.closeRequestFd},
-                  valdex::SplitCommandLine(m_commandLine).options) {
+                  SplitCommandLine(m_commandLine).options) {
     setupControls();
     m_traceTimers->onTimeout = [this](int) { onTraceRefreshTimer(); };
 }
@@ -48,10 +49,10 @@ void CMainDlg::setupControls() {
     // An ordinary top-level window, so that taskbars give it a button of its own; a dialog
     // without a parent would be transient for Qt's hidden leader window.
     setWindowFlags(Qt::Window);
-    m_start = new valdex::WindowStart(*this, valdex::DialogUnitsSize(this));
+    m_start = new WindowStart(*this, DialogUnitsSize(this));
     m_progress = m_ui->progressBar;
     m_tree = m_ui->unitTree;
-    auto* treeStyle = new valdex::TreeLinesStyle;
+    auto* treeStyle = new TreeLinesStyle;
     treeStyle->setParent(m_tree);
     m_tree->setStyle(treeStyle);
     setupTracePane();
@@ -91,7 +92,7 @@ bool CMainDlg::OnInitDialog() {
     // types.
     m_ui->commandEdit->setFocus();
 
-    m_manualMode = valdex::SplitCommandLine(m_commandLine).manualMode;
+    m_manualMode = SplitCommandLine(m_commandLine).manualMode;
     if (!m_manualMode)
         m_start->minimiseWhenMapped();
     return true;
@@ -137,7 +138,7 @@ int CMainDlg::TreeItemImage(const QTreeWidgetItem* item) {
 // sight; the title bar has them for the taskbar as well. The display name follows them there.
 void CMainDlg::showPlace() {
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    const QString port = valdex::FromLatin1(m_collector.settings().portName);
+    const QString port = Latin1ToQString(m_collector.settings().portName);
     setWindowTitle(port.isEmpty() ? folder : folder + QStringLiteral(" — ") + port);
     m_ui->folderLabel->setText(QStringLiteral("Folder: ") + folder);
     m_ui->portLabel->setText(QStringLiteral("Port: ") + port);
@@ -161,12 +162,12 @@ void CMainDlg::enableControls() {
 
 void CMainDlg::UpdateData(bool fromControls) {
     if (fromControls) {
-        m_commandText = valdex::ToLatin1(m_ui->commandEdit->text());
+        m_commandText = QStringToLatin1(m_ui->commandEdit->text());
         takeEditedTrace();
         return;
     }
-    m_ui->commandEdit->setText(valdex::FromLatin1(m_commandText));
-    m_ui->statusLabel->setText(valdex::FromLatin1(m_statusText));
+    m_ui->commandEdit->setText(Latin1ToQString(m_commandText));
+    m_ui->statusLabel->setText(Latin1ToQString(m_statusText));
     m_ui->statusLabel->setToolTip(m_ui->statusLabel->text());
     refreshTrace();
 }
@@ -250,7 +251,9 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CMainDlg::stepCommandHistory(bool older) {
     const std::optional<std::string> command =
-        older ? m_history.older(valdex::ToLatin1(m_ui->commandEdit->text())) : m_history.newer();
+        older ? m_history.older(QStringToLatin1(m_ui->commandEdit->text())) : m_history.newer();
     if (command)
-        m_ui->commandEdit->setText(valdex::FromLatin1(*command));
+        m_ui->commandEdit->setText(Latin1ToQString(*command));
 }
+
+} // namespace valdex

@@ -29,18 +29,18 @@ class CMainDlg;
 }
 
 namespace valdex {
+
 class WindowStart;
-}
 
 // What the main window needs from the platform; tests pass fakes and recorders.
 struct MainDlgServices {
-    valdex::Clock* clock = nullptr;
-    valdex::MessageBoxes* messages = nullptr;
-    std::unique_ptr<valdex::SerialPort> serial;
+    Clock* clock = nullptr;
+    MessageBoxes* messages = nullptr;
+    std::unique_ptr<SerialPort> serial;
     // The collection's timers.
-    std::unique_ptr<valdex::Timers> timers;
+    std::unique_ptr<Timers> timers;
     // The window's own: the trace pane's refresh.
-    std::unique_ptr<valdex::Timers> traceTimers;
+    std::unique_ptr<Timers> traceTimers;
     // Readable once the program has been asked to close; -1: never.
     int closeRequestFd = -1;
 };
@@ -48,7 +48,7 @@ struct MainDlgServices {
 // The main window: shows what the collector reports (units and their messages in the tree,
 // the received text in the trace pane, the status) and hands the operator's commands and
 // settings to it. It is an ordinary top-level window, run by the application's event loop.
-class CMainDlg final : public QDialog, public valdex::PollEvents {
+class CMainDlg final : public QDialog, public PollEvents {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CMainDlg)
 
@@ -90,21 +90,19 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
 
     // PollEvents: what the collection reports, shown.
     void unitFound(char letter) override;
-    void unitMessage(char letter, const std::string& text, valdex::Severity severity,
-                     bool expand) override;
-    void runMessage(const std::string& text, valdex::Severity severity) override;
+    void unitMessage(char letter, const std::string& text, Severity severity, bool expand) override;
+    void runMessage(const std::string& text, Severity severity) override;
     void statusChanged(const std::string& text) override;
     void progressChanged(int value) override;
     void traceAppended(const std::string& text) override;
-    void messageBox(const std::string& text, valdex::MessageKind kind,
-                    const std::string& reason) override;
+    void messageBox(const std::string& text, MessageKind kind, const std::string& reason) override;
     void runEnded(bool portOpen) override;
     void quit() override;
 
     // Read-only views for tests and helpers.
-    const valdex::Collector& collector() const { return m_collector; }
+    const Collector& collector() const { return m_collector; }
     // The collector's exit steps, once the window has closed.
-    valdex::RunOutcome finishRun() { return m_collector.finish(); }
+    RunOutcome finishRun() { return m_collector.finish(); }
     QTreeWidget* tree() const { return m_tree; }
     const std::string& traceText() const { return m_traceText; }
     const std::string& statusText() const { return m_statusText; }
@@ -149,7 +147,7 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     void refreshTextFields();
 
     // Sizes the window for its screen and minimises it in automatic mode; a child of the window.
-    valdex::WindowStart* m_start = nullptr;
+    WindowStart* m_start = nullptr;
     QProgressBar* m_progress = nullptr;
     QTreeWidget* m_tree = nullptr;
     std::string m_commandText;
@@ -162,23 +160,25 @@ class CMainDlg final : public QDialog, public valdex::PollEvents {
     bool m_runGoing = false;
     // Each found unit's item, under which its messages go.
     std::map<char, QTreeWidgetItem*> m_unitItems;
-    valdex::CommandHistory m_history;
+    CommandHistory m_history;
 
-    valdex::MessageBoxes* m_messages;
-    std::unique_ptr<valdex::SerialPort> m_serial;
-    std::unique_ptr<valdex::Timers> m_timers;
-    std::unique_ptr<valdex::Timers> m_traceTimers;
+    MessageBoxes* m_messages;
+    std::unique_ptr<SerialPort> m_serial;
+    std::unique_ptr<Timers> m_timers;
+    std::unique_ptr<Timers> m_traceTimers;
     std::unique_ptr<Ui::CMainDlg> m_ui;
     std::string m_commandLine;
     // Length of m_traceText already in the trace pane, so a refresh appends only what is new.
     std::size_t m_traceShown = 0;
     // What the operator sent, shown in the pane among the received text.
-    valdex::SentMarks m_sent;
+    SentMarks m_sent;
     // The operator typed into the trace pane since the last transfer.
     bool m_traceEdited = false;
     bool m_refreshingTrace = false;
     // Characters in the trace pane's last line, so that an endless line is shown in rows.
     std::size_t m_traceColumn = 0;
-    valdex::Collector m_collector;
-    valdex::ReportLauncher m_reports;
+    Collector m_collector;
+    ReportLauncher m_reports;
 };
+
+} // namespace valdex

@@ -1,17 +1,19 @@
-#include "COptionsPage.h"
+#include "options_page.h"
 
 #include "dialog_units.h"
-#include "ui_COptionsPage.h"
+#include "ui_options_page.h"
+
+namespace valdex {
 
 COptionsPage::COptionsPage(QWidget* parent)
     : SettingsPage(parent), m_ui(std::make_unique<Ui::COptionsPage>()) {
     m_ui->setupUi(this);
-    valdex::ApplyDialogUnits(this);
+    ApplyDialogUnits(this);
 }
 
 COptionsPage::~COptionsPage() = default;
 
-void COptionsPage::load(const valdex::ConfigValues& settings) {
+void COptionsPage::load(const ConfigValues& settings) {
     m_timeFrom = settings.storeHourStart;
     m_timeTo = settings.storeHourEnd;
     m_bLogNonStoreHour = settings.logNonStoreHourEntrance;
@@ -23,7 +25,7 @@ void COptionsPage::load(const valdex::ConfigValues& settings) {
     m_nAutoExitMin = settings.autoExitMin;
 }
 
-void COptionsPage::applyTo(valdex::ConfigValues& settings) const {
+void COptionsPage::applyTo(ConfigValues& settings) const {
     settings.storeHourStart = m_timeFrom;
     settings.storeHourEnd = m_timeTo;
     settings.logNonStoreHourEntrance = m_bLogNonStoreHour != 0;
@@ -35,9 +37,9 @@ void COptionsPage::applyTo(valdex::ConfigValues& settings) const {
     settings.autoExitMin = m_nAutoExitMin;
 }
 
-void COptionsPage::DoDataExchange(valdex::SettingsExchange& exchange) {
-    exchange.Time(m_ui->timeFrom, m_timeFrom);
-    exchange.Time(m_ui->timeTo, m_timeTo);
+void COptionsPage::DoDataExchange(SettingsExchange& exchange) {
+    exchange.TimeOfDay(m_ui->timeFrom, m_timeFrom);
+    exchange.TimeOfDay(m_ui->timeTo, m_timeTo);
     exchange.Check(m_ui->logNonStoreHourCheck, m_bLogNonStoreHour);
     exchange.Check(m_ui->logErrorCheck, m_bLogError);
     exchange.Check(m_ui->logAllCheck, m_bLogAll);
@@ -47,3 +49,5 @@ void COptionsPage::DoDataExchange(valdex::SettingsExchange& exchange) {
     exchange.WholeNumber(m_ui->autoExitMinEdit, m_nAutoExitMin, 1, 600);
     exchange.Check(m_ui->autoExitCheck, m_bAutoExit);
 }
+
+} // namespace valdex

@@ -11,9 +11,11 @@ namespace Ui {
 class CComSettings;
 }
 
+namespace valdex {
+
 // The "Communication" page: the serial port and its line, and the response time-out. Each list
 // member holds a list position, -1 for no selection.
-class CComSettings final : public valdex::SettingsPage {
+class CComSettings final : public SettingsPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CComSettings)
 
@@ -23,8 +25,8 @@ class CComSettings final : public valdex::SettingsPage {
 
     // The page shows these settings, with the port list of this machine; applyTo writes the
     // page's choices back into them.
-    void load(const valdex::ConfigValues& settings);
-    void applyTo(valdex::ConfigValues& settings) const;
+    void load(const ConfigValues& settings);
+    void applyTo(ConfigValues& settings) const;
 
     // The port list for this machine: the serial devices present and the configured port.
     static std::vector<std::string> PortChoicesFor(const std::string& configuredPort);
@@ -40,10 +42,12 @@ class CComSettings final : public valdex::SettingsPage {
     std::vector<std::string> m_portChoices;
 
   protected:
-    void DoDataExchange(valdex::SettingsExchange& exchange) override;
+    void DoDataExchange(SettingsExchange& exchange) override;
 
   private:
-    void ExchangePort(valdex::SettingsExchange& exchange);
+    void ExchangePort(SettingsExchange& exchange);
 
     std::unique_ptr<Ui::CComSettings> m_ui;
 };
+
+} // namespace valdex

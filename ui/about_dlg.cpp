@@ -1,9 +1,10 @@
-#include "CAboutDlg.h"
+#include "about_dlg.h"
 
 #include "dialog_frame.h"
 #include "program_icon.h"
-#include "ui_CAboutDlg.h"
+#include "ui_about_dlg.h"
 
+namespace valdex {
 namespace {
 
 // The wrapped texts' width, in average characters.
@@ -13,9 +14,9 @@ constexpr int kTextColumns = 52;
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CAboutDlg>()) {
     m_ui->setupUi(this);
-    valdex::OfferOnlyClosing(*this);
+    OfferOnlyClosing(*this);
     setWindowModality(Qt::WindowModal);
-    m_ui->iconLabel->setPixmap(valdex::ProgramIcon().pixmap(48, 48));
+    m_ui->iconLabel->setPixmap(ProgramIcon().pixmap(48, 48));
     m_ui->versionLabel->setText(QStringLiteral("Valdex Version " VALDEX4_VERSION));
     const int textWidth = fontMetrics().averageCharWidth() * kTextColumns;
     m_ui->purposeLabel->setFixedWidth(textWidth);
@@ -24,3 +25,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
 }
 
 CAboutDlg::~CAboutDlg() = default;
+
+} // namespace valdex

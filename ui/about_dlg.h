@@ -7,6 +7,8 @@ namespace Ui {
 class CAboutDlg;
 }
 
+namespace valdex {
+
 // The About box: the program's icon, name and version, what it does and its licence, OK. It
 // has no minimise or maximise button, and blocks the main window only.
 class CAboutDlg final : public QDialog {
@@ -20,3 +22,5 @@ class CAboutDlg final : public QDialog {
   private:
     std::unique_ptr<Ui::CAboutDlg> m_ui;
 };
+
+} // namespace valdex

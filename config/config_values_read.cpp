@@ -3,6 +3,7 @@
 #include "config_text.h"
 #include "config_values.h"
 #include "platform/local_time.h"
+#include "platform/serial_line_settings.h"
 
 #include <cctype>
 
@@ -50,9 +51,9 @@ ConfigRead ReadConfigValues(std::string_view text, ConfigValues& values) {
     values.portName = GetConfigValue(text, keys::kPort);
     values.baud = ReadInt(text, keys::kBaud);
     values.dataBits = ReadInt(text, keys::kDataBits);
-    values.parity = ReadInt(text, keys::kParity);
-    values.stopBits = ReadInt(text, keys::kStopBits);
-    values.handshaking = ReadInt(text, keys::kHandshaking);
+    values.parity = LineSettingFromNumber<Parity>(ReadInt(text, keys::kParity));
+    values.stopBits = LineSettingFromNumber<StopBits>(ReadInt(text, keys::kStopBits));
+    values.handshaking = LineSettingFromNumber<Handshaking>(ReadInt(text, keys::kHandshaking));
     values.timeoutMs = ReadInt(text, keys::kTimeout);
     values.unitsKnown = GetConfigValue(text, keys::kUnitsFound);
     values.centralArchive = GetConfigValue(text, keys::kArchive);

@@ -10,8 +10,10 @@ namespace Ui {
 class COptionsPage;
 }
 
+namespace valdex {
+
 // The "Options" page: store hours, logging switches, the unit version and the auto-exit.
-class COptionsPage final : public valdex::SettingsPage {
+class COptionsPage final : public SettingsPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(COptionsPage)
 
@@ -20,11 +22,11 @@ class COptionsPage final : public valdex::SettingsPage {
     ~COptionsPage() override;
 
     // The page shows these settings; applyTo writes the page's choices back into them.
-    void load(const valdex::ConfigValues& settings);
-    void applyTo(valdex::ConfigValues& settings) const;
+    void load(const ConfigValues& settings);
+    void applyTo(ConfigValues& settings) const;
 
-    valdex::CalTime m_timeFrom = 0;
-    valdex::CalTime m_timeTo = 0;
+    CalTime m_timeFrom = 0;
+    CalTime m_timeTo = 0;
     int m_bLogNonStoreHour = 0;
     int m_bLogError = 0;
     int m_bLogAll = 0;
@@ -34,8 +36,10 @@ class COptionsPage final : public valdex::SettingsPage {
     int m_bAutoExit = 0;
 
   protected:
-    void DoDataExchange(valdex::SettingsExchange& exchange) override;
+    void DoDataExchange(SettingsExchange& exchange) override;
 
   private:
     std::unique_ptr<Ui::COptionsPage> m_ui;
 };
+
+} // namespace valdex

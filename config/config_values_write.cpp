@@ -3,6 +3,7 @@
 #include "config_values.h"
 #include "last_dump.h"
 #include "platform/local_time.h"
+#include "platform/serial_line_settings.h"
 
 namespace valdex {
 namespace {
@@ -21,13 +22,13 @@ void SetHourMinute(std::string& text, std::string_view key, CalTime time) {
 
 } // namespace
 
-void ApplySettings(std::string& text, const ConfigValues& values) {
+void WriteSettingsKeys(std::string& text, const ConfigValues& values) {
     SetConfigValue(text, values.portName, keys::kPort);
     SetInt(text, keys::kBaud, values.baud);
     SetInt(text, keys::kDataBits, values.dataBits);
-    SetInt(text, keys::kParity, values.parity);
-    SetInt(text, keys::kStopBits, values.stopBits);
-    SetInt(text, keys::kHandshaking, values.handshaking);
+    SetInt(text, keys::kParity, LineSettingNumber(values.parity));
+    SetInt(text, keys::kStopBits, LineSettingNumber(values.stopBits));
+    SetInt(text, keys::kHandshaking, LineSettingNumber(values.handshaking));
     SetInt(text, keys::kTimeout, values.timeoutMs);
     SetHourMinute(text, keys::kStoreHourStart, values.storeHourStart);
     SetHourMinute(text, keys::kStoreHourEnd, values.storeHourEnd);

@@ -1,4 +1,4 @@
-#include "CProcessCloser.h"
+#include "process_closer.h"
 
 #include "app/program_arguments.h"
 #include "config/config_keys.h"
@@ -10,6 +10,7 @@
 #include <cctype>
 #include <optional>
 
+namespace valdex {
 namespace {
 
 // A kill takes effect at once unless the process is stuck in the kernel; this bounds the wait
@@ -40,37 +41,37 @@ bool AsksForCollection(const std::vector<std::string>& arguments) {
     QStringList list;
     for (const std::string& argument : arguments)
         list.append(QString::fromLocal8Bit(argument));
-    return valdex::ParseProgramArguments(list).request == valdex::ProgramRequest::Run;
+    return ParseProgramArguments(list).request == ProgramRequest::Run;
 }
 
-bool CollectsOnLine(const RunningCopy& process, const valdex::SerialLine& line) {
-    if (valdex::SameSerialLine(process.configuredLine, line))
+bool CollectsOnLine(const RunningCopy& process, const SerialLine& line) {
+    if (SameSerialLine(process.configuredLine, line))
         return true;
     return line.device && std::find(process.heldDevices.begin(), process.heldDevices.end(),
                                     *line.device) != process.heldDevices.end();
 }
 
-valdex::SerialLine ConfiguredLine(int pid) {
+SerialLine ConfiguredLine(int pid) {
     const std::optional<std::string> text =
-        valdex::ReadFileInWorkingFolder(pid, valdex::kConfigFileName, kMaxConfigBytes);
+        ReadFileInWorkingFolder(pid, kConfigFileName, kMaxConfigBytes);
     if (!text)
         return {};
-    return valdex::IdentifySerialLine(valdex::GetConfigValue(*text, valdex::keys::kPort));
+    return IdentifySerialLine(GetConfigValue(*text, keys::kPort));
 }
 
 // The processes of that name other than this one, each as far as it could be read; one that
 // ended meanwhile is left out.
 std::vector<RunningCopy> DescribeCopies(const std::string& imageName, int ownProcessId) {
     std::vector<RunningCopy> copies;
-    for (valdex::ProcessInfo& process : valdex::ListOwnProcesses()) {
+    for (ProcessInfo& process : ListOwnProcesses()) {
         if (process.pid == ownProcessId || !SameNameIgnoringCase(process.imageName, imageName))
             continue;
-        const std::optional<unsigned long long> started = valdex::ProcessStartTime(process.pid);
+        const std::optional<unsigned long long> started = ProcessStartTime(process.pid);
         if (!started)
             continue;
         copies.push_back({process.pid, *started, std::move(process.imageName),
-                          valdex::ProcessArguments(process.pid), ConfiguredLine(process.pid),
-                          valdex::HeldCharacterDevices(process.pid)});
+                          ProcessArguments(process.pid), ConfiguredLine(process.pid),
+                          HeldCharacterDevices(process.pid)});
     }
     return copies;
 }
@@ -91,23 +92,23 @@ int ChooseTargetProcess(const std::vector<RunningCopy>& processes, const std::st
 }
 
 ThisCopy DescribeThisCopy() {
-    const int pid = valdex::OwnProcessId();
+    const int pid = OwnProcessId();
     // Without its own start no process counts as older, and nothing is closed.
-    return {pid, valdex::ProcessStartTime(pid).value_or(0), ConfiguredLine(pid)};
+    return {pid, ProcessStartTime(pid).value_or(0), ConfiguredLine(pid)};
 }
 
-valdex::ProcessHandle CProcessCloser::FindProcess(const std::string& imageName, int& processId) {
+ProcessHandle CProcessCloser::FindProcess(const std::string& imageName, int& processId) {
     const std::vector<RunningCopy> copies = DescribeCopies(imageName, m_self.pid);
     const int target = ChooseTargetProcess(copies, imageName, m_self);
     if (target == 0)
         return {};
-    valdex::ProcessHandle process = valdex::ProcessHandle::Open(target);
+    ProcessHandle process = ProcessHandle::ForProcess(target);
     // The id may have gone to a new process since the look; the handle holds whoever has it now,
     // and the start time tells whether that is still the copy that was chosen.
     const auto chosen =
         std::find_if(copies.begin(), copies.end(),
                      [target](const RunningCopy& copy) { return copy.pid == target; });
-    if (!process.valid() || valdex::ProcessStartTime(target) != chosen->started)
+    if (!process.valid() || ProcessStartTime(target) != chosen->started)
         return {};
     processId = target;
     return process;
@@ -115,11 +116,13 @@ valdex::ProcessHandle CProcessCloser::FindProcess(const std::string& imageName, 
 
 bool CProcessCloser::CloseProcess(const std::string& imageName) {
     int processId = 0;
-    const valdex::ProcessHandle process = FindProcess(imageName, processId);
+    const ProcessHandle process = FindProcess(imageName, processId);
     if (!process.valid())
         return false;
-    valdex::SendCloseRequest(process);
-    if (valdex::WaitForExit(process, kCloseWaitMs))
+    SendCloseRequest(process);
+    if (WaitForExit(process, kCloseWaitMs))
         return true;
-    return valdex::KillProcess(process) && valdex::WaitForExit(process, kKillWaitMs);
+    return KillProcess(process) && WaitForExit(process, kKillWaitMs);
 }
+
+} // namespace valdex

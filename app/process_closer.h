@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace valdex {
+
 // What the takeover knows of a running process of this user that may be a copy of the program.
 struct RunningCopy {
     int pid = 0;
@@ -18,7 +20,7 @@ struct RunningCopy {
     std::vector<std::string> arguments;
     // The line that PORT= names in the valdex4.ini of its working folder; a copy that is still
     // starting has not opened it yet.
-    valdex::SerialLine configuredLine;
+    SerialLine configuredLine;
     // The character devices it holds open; a copy that collects holds its port.
     std::vector<dev_t> heldDevices;
 };
@@ -27,7 +29,7 @@ struct RunningCopy {
 struct ThisCopy {
     int pid = 0;
     unsigned long long started = 0;
-    valdex::SerialLine line;
+    SerialLine line;
 };
 
 // The process that a starting collection closes so that it can have its serial line: the first
@@ -56,8 +58,10 @@ class CProcessCloser final {
 
     // The target's handle, or an invalid one when there is none. On success processId holds the
     // target's process id.
-    valdex::ProcessHandle FindProcess(const std::string& imageName, int& processId);
+    ProcessHandle FindProcess(const std::string& imageName, int& processId);
 
   private:
     ThisCopy m_self;
 };
+
+} // namespace valdex

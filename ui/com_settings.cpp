@@ -1,30 +1,31 @@
-#include "CComSettings.h"
+#include "com_settings.h"
 
 #include "combo_popup.h"
 #include "dialog_units.h"
 #include "latin1.h"
 #include "settings_mapping.h"
-#include "ui_CComSettings.h"
+#include "ui_com_settings.h"
 
 #include <QCompleter>
 #include <algorithm>
 
+namespace valdex {
+
 CComSettings::CComSettings(QWidget* parent)
     : SettingsPage(parent), m_ui(std::make_unique<Ui::CComSettings>()) {
     m_ui->setupUi(this);
-    valdex::ApplyDialogUnits(this);
+    ApplyDialogUnits(this);
     // Port names are compared exactly, so typing must not complete to another letter case.
     m_ui->portList->completer()->setCaseSensitivity(Qt::CaseSensitive);
 }
 
 CComSettings::~CComSettings() = default;
 
-void CComSettings::load(const valdex::ConfigValues& settings) {
+void CComSettings::load(const ConfigValues& settings) {
     m_portChoices = PortChoicesFor(settings.portName);
-    m_nPort = valdex::PortIndex(m_portChoices, settings.portName);
-    const valdex::LineListIndices shown =
-        valdex::ToListIndices({settings.baud, settings.dataBits, settings.parity, settings.stopBits,
-                               settings.handshaking});
+    m_nPort = PortIndex(m_portChoices, settings.portName);
+    const LineListIndices shown = ToListIndices({settings.baud, settings.dataBits, settings.parity,
+                                                 settings.stopBits, settings.handshaking});
     m_nBaudRate = shown.baudRate;
     m_nDataBits = shown.dataBits;
     m_nParity = shown.parity;
@@ -33,10 +34,10 @@ void CComSettings::load(const valdex::ConfigValues& settings) {
     m_nTimeout = settings.timeoutMs;
 }
 
-void CComSettings::applyTo(valdex::ConfigValues& settings) const {
-    const valdex::LineSettings line =
-        valdex::FromListIndices({m_nBaudRate, m_nDataBits, m_nParity, m_nStopBits, m_nHandshaking});
-    settings.portName = valdex::PortNameAt(m_portChoices, m_nPort);
+void CComSettings::applyTo(ConfigValues& settings) const {
+    const LineSettings line =
+        FromListIndices({m_nBaudRate, m_nDataBits, m_nParity, m_nStopBits, m_nHandshaking});
+    settings.portName = PortNameAt(m_portChoices, m_nPort);
     settings.baud = line.baud;
     settings.dataBits = line.dataBits;
     settings.parity = line.parity;
@@ -46,11 +47,10 @@ void CComSettings::applyTo(valdex::ConfigValues& settings) const {
 }
 
 std::vector<std::string> CComSettings::PortChoicesFor(const std::string& configuredPort) {
-    return valdex::PortChoices(valdex::SerialDevicesPresent(), valdex::ByIdLinksPresent(),
-                               configuredPort);
+    return PortChoices(SerialDevicesPresent(), ByIdLinksPresent(), configuredPort);
 }
 
-void CComSettings::DoDataExchange(valdex::SettingsExchange& exchange) {
+void CComSettings::DoDataExchange(SettingsExchange& exchange) {
     exchange.ListIndex(m_ui->handshakingList, m_nHandshaking);
     exchange.ListIndex(m_ui->stopBitsList, m_nStopBits);
     exchange.ListIndex(m_ui->parityList, m_nParity);
@@ -63,23 +63,24 @@ void CComSettings::DoDataExchange(valdex::SettingsExchange& exchange) {
 // The port list is rebuilt from m_portChoices each time it is shown, its popup wide enough for
 // the longest name. A name typed into it that matches no entry joins the choices as the port it
 // stands for; an empty box is no selection.
-void CComSettings::ExchangePort(valdex::SettingsExchange& exchange) {
+void CComSettings::ExchangePort(SettingsExchange& exchange) {
     if (exchange.failed())
         return;
     QComboBox* list = m_ui->portList;
     if (!exchange.fromControls()) {
         list->clear();
         for (const std::string& choice : m_portChoices)
-            list->addItem(valdex::FromLatin1(choice));
+            list->addItem(Latin1ToQString(choice));
         list->setCurrentIndex(m_nPort >= 0 && m_nPort < list->count() ? m_nPort : -1);
-        valdex::WidenPopupToEntries(list);
+        WidenPopupToEntries(list);
         return;
     }
-    const std::string name =
-        valdex::TypedPortName(valdex::ToLatin1(list->currentText()), valdex::DeviceExists);
-    m_nPort = valdex::PortIndex(m_portChoices, name);
+    const std::string name = TypedPortName(QStringToLatin1(list->currentText()), DeviceExists);
+    m_nPort = PortIndex(m_portChoices, name);
     if (m_nPort < 0 && !name.empty()) {
         m_portChoices.push_back(name);
         m_nPort = static_cast<int>(m_portChoices.size()) - 1;
     }
 }
+
+} // namespace valdex
