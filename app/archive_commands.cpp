@@ -1,25 +1,18 @@
 #include "archive_commands.h"
 
+#include "app/data_folder_files.h"
 #include "app/start_steps.h"
 #include "archive/csv_export.h"
 #include "archive/unit_file_import.h"
 #include "config/config_keys.h"
 #include "config/config_text.h"
 #include "config/problem_report.h"
-#include "config/unit_letters.h"
-#include "counts/unit_file.h"
 #include "platform/own_file.h"
 
-#include <array>
 #include <string_view>
 
 namespace valdex {
 namespace {
-
-constexpr const char* kArchiveFileName = "counts.sqlite";
-// The archive and the companions SQLite keeps beside it under these names.
-constexpr std::array<const char*, 4> kArchiveFiles{kArchiveFileName, "counts.sqlite-wal",
-                                                   "counts.sqlite-shm", "counts.sqlite-journal"};
 
 // The store's name for the export; a folder without a readable valdex4.ini exports none.
 std::string StoreName() {
@@ -27,18 +20,6 @@ std::string StoreName() {
     if (!LoadConfigText(text).ok)
         return {};
     return GetConfigValue(text, keys::kStore);
-}
-
-// The files of the data folder that belong to the program, which an export never writes: the
-// archive, the settings, the unit files, the error file and the activity log.
-std::vector<std::string> OwnFiles() {
-    std::vector<std::string> files(kArchiveFiles.begin(), kArchiveFiles.end());
-    files.emplace_back(kConfigFileName);
-    for (char unit = kFirstUnit; unit <= kLastUnit; ++unit)
-        files.push_back(UnitFileName(unit));
-    files.emplace_back("error.txt");
-    files.emplace_back("log.all");
-    return files;
 }
 
 // SQLite follows a symbolic link in place of the archive or a companion and would create or
@@ -67,7 +48,8 @@ int ExportArchiveAsCsv(const std::string& path, const HourFilter& filter) {
                   std::string(kArchiveFileName) + ": there is no count archive in this folder"};
     ExportReport report;
     if (result.ok)
-        result = ExportCsv(kArchiveFileName, filter, StoreName(), path, OwnFiles(), report);
+        // An export never writes one of the program's own files.
+        result = ExportCsv(kArchiveFileName, filter, StoreName(), path, DataFolderFiles(), report);
     if (!result.ok) {
         ReportProblem(result.reason);
         return kArchiveFailed;
