@@ -5,7 +5,6 @@
 #include "app/start_steps.h"
 #include "app/window_module.h"
 #include "collector/collector.h"
-#include "collector/command_line.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
 #include "platform/qt_timers.h"
@@ -122,9 +121,8 @@ int Answer(char** argv, const valdex::ProgramArguments& arguments) {
         return ShowReports(argv);
 
     g_qtDefaultHandler = qInstallMessageHandler(KeepSeriousQtMessages);
-    const valdex::CommandLineSplit split = valdex::SplitCommandLine(arguments.commandLine);
-    if (!split.manualMode && !HasDisplay())
-        return RunWithoutWindow(argv, split.options);
+    if (!arguments.words.manualMode && !HasDisplay())
+        return RunWithoutWindow(argv, arguments.words.options);
     UseOffscreenWithoutDisplay();
     return valdex::RunWindowModule(argv, arguments.commandLine);
 }
@@ -132,8 +130,8 @@ int Answer(char** argv, const valdex::ProgramArguments& arguments) {
 // A window for an operator, who may have started it from the desktop's menu and then sees no
 // standard error.
 bool OpensWindow(const valdex::ProgramArguments& arguments) {
-    const bool manual = arguments.request == valdex::ProgramRequest::Run &&
-                        valdex::SplitCommandLine(arguments.commandLine).manualMode;
+    const bool manual =
+        arguments.request == valdex::ProgramRequest::Run && arguments.words.manualMode;
     return HasDisplay() && (manual || arguments.request == valdex::ProgramRequest::ShowReports);
 }
 

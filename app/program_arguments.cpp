@@ -122,6 +122,7 @@ ProgramArguments CommandOrRun(const QCommandLineParser& parser) {
         return Asked(ProgramRequest::ShowReports);
     ProgramArguments run = Asked(ProgramRequest::Run);
     run.commandLine = words.join(' ').toLocal8Bit().toStdString();
+    run.words = SplitCommandLine(run.commandLine);
     return run;
 }
 

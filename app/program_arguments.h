@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/count_archive.h"
+#include "collector/command_line.h"
 
 #include <QStringList>
 #include <string>
@@ -20,8 +21,10 @@ enum class ProgramRequest {
 
 struct ProgramArguments {
     ProgramRequest request = ProgramRequest::Run;
-    // Run: the words joined with single spaces, the command line the main window splits.
+    // Run: the words joined with single spaces, the command line the window module is given,
+    // and what they ask for: manual mode or the run's options.
     std::string commandLine;
+    CommandLineSplit words;
     // Refuse: why, in one line.
     std::string reason;
     // ExportCsv: the file to write ("-": standard output) and the hours it covers.

@@ -108,6 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsRow{"QtHelpAll", {"--help-all"}, ProgramRequest::Refuse, "", "help-all"}),
     [](const testing::TestParamInfo<ArgumentsRow>& info) { return std::string(info.param.name); });
 
+// The words are split once, as the program reads them: the run and the window take what they ask
+// for from the arguments rather than splitting the line again.
+TEST(ProgramArgumentsWordsTest, AreSplitIntoManualModeOrTheRunsOptions) {
+    const valdex::ProgramArguments none = Parse({});
+    EXPECT_TRUE(none.words.manualMode);
+
+    const valdex::ProgramArguments raw = Parse({"run", "2"});
+    EXPECT_FALSE(raw.words.manualMode);
+    EXPECT_TRUE(raw.words.options.rawDump);
+    EXPECT_TRUE(raw.words.options.quitAfterRun);
+}
+
 // The archive's commands: what they ask for, and the command lines refused before any file is
 // touched.
 struct ArchiveCommandRow {
