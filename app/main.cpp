@@ -7,7 +7,7 @@
 #include "collector/collector.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_port.h"
-#include "platform/qt_timers.h"
+#include "platform/qt_timer.h"
 #include "platform/termination_request.h"
 #include "platform/work_folder.h"
 
@@ -91,9 +91,17 @@ int RunWithoutWindow(char** argv, valdex::RunOptions options) {
                    stderr);
     valdex::SystemClock clock;
     valdex::QtSerialPort serial;
-    valdex::QtTimers timers;
+    valdex::QtTimer responseTimer;
+    valdex::QtTimer answerQuietTimer;
+    valdex::QtTimer deadlineTimer;
+    valdex::QtTimer autoExitTimer;
     valdex::HeadlessEvents events;
-    valdex::Collector collector({serial, timers, clock, events, termination.closeRequestedFd()},
+    valdex::Collector collector({serial,
+                                 {responseTimer, answerQuietTimer, deadlineTimer},
+                                 autoExitTimer,
+                                 clock,
+                                 events,
+                                 termination.closeRequestedFd()},
                                 options);
     // A configuration that cannot be read leaves every file as it was: no exit steps.
     if (!collector.start())

@@ -3,7 +3,7 @@
 #include "platform/clock.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_serial_port.h"
-#include "platform/qt_timers.h"
+#include "platform/qt_timer.h"
 #include "platform/termination_request.h"
 #include "ui/first_start.h"
 #include "ui/main_dlg.h"
@@ -40,8 +40,11 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     services.clock = &clock;
     services.messages = &messages;
     services.serial = std::make_unique<valdex::QtSerialPort>();
-    services.timers = std::make_unique<valdex::QtTimers>();
-    services.traceTimers = std::make_unique<valdex::QtTimers>();
+    services.responseTimer = std::make_unique<valdex::QtTimer>();
+    services.answerQuietTimer = std::make_unique<valdex::QtTimer>();
+    services.deadlineTimer = std::make_unique<valdex::QtTimer>();
+    services.autoExitTimer = std::make_unique<valdex::QtTimer>();
+    services.traceRefreshTimer = std::make_unique<valdex::QtTimer>();
     services.closeRequestFd = termination.closeRequestedFd();
 
     // A folder without valdex4.ini leads to its creation from the example instead of a dead end.

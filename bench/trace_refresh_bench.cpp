@@ -22,10 +22,13 @@ int main(int argc, char** argv) {
     services.clock = &clock;
     services.messages = &messages;
     services.serial = std::move(serialPort);
-    services.timers = std::make_unique<valdex::test::FakeTimers>();
-    auto paneTimers = std::make_unique<valdex::test::FakeTimers>();
-    valdex::test::FakeTimers* traceTimers = paneTimers.get();
-    services.traceTimers = std::move(paneTimers);
+    services.responseTimer = std::make_unique<valdex::test::FakeTimer>();
+    services.answerQuietTimer = std::make_unique<valdex::test::FakeTimer>();
+    services.deadlineTimer = std::make_unique<valdex::test::FakeTimer>();
+    services.autoExitTimer = std::make_unique<valdex::test::FakeTimer>();
+    auto refreshTimer = std::make_unique<valdex::test::FakeTimer>();
+    valdex::test::FakeTimer* traceRefreshTimer = refreshTimer.get();
+    services.traceRefreshTimer = std::move(refreshTimer);
     valdex::CMainDlg dialog(std::move(services), "");
 
     const std::string piece = "100\t13:00\t042\r\n100\t14:00\t043\r\n100\t15:00\t044\r\n";
@@ -36,7 +39,7 @@ int main(int argc, char** argv) {
         // Each piece comes after a refresh pause, so each one reaches the pane: the worst case.
         for (int index = 0; index < kPiecesPerStep; ++index) {
             serial->deliver(piece);
-            traceTimers->fire(valdex::CMainDlg::kTraceRefreshTimer);
+            traceRefreshTimer->fire();
         }
         const auto elapsed = std::chrono::steady_clock::now() - begin;
         const double perPiece =

@@ -20,12 +20,12 @@ std::string PortStatus(const std::string& portName, const std::string& reason) {
 } // namespace
 
 Collector::Collector(Services services, RunOptions options)
-    : m_serial(services.serial), m_timers(services.timers), m_clock(services.clock),
+    : m_serial(services.serial), m_autoExitTimer(services.autoExitTimer), m_clock(services.clock),
       m_events(services.events), m_closeRequestFd(services.closeRequestFd), m_options(options),
       m_files(m_clock, m_settings),
-      m_pollRun({m_serial, m_timers, m_clock, m_events, *this}, m_settings, m_options),
+      m_pollRun({m_serial, services.pollTimers, m_clock, m_events, *this}, m_settings, m_options),
       m_dumpKeeper({m_clock, m_events, m_files, m_pollRun}, m_settings, m_options) {
-    m_timers.onTimeout = [this](int id) { onTimerFired(id); };
+    m_autoExitTimer.onTimeout = [this] { m_events.quit(); };
 }
 
 bool Collector::start() {
@@ -141,17 +141,11 @@ void Collector::forwardToCentral() {
     m_files.log((forwarded.ok ? "//// " : "!!!! ") + forwarded.outcome + "\r\n");
 }
 
-void Collector::onTimerFired(int id) {
-    if (id == kAutoExitTimer)
-        return m_events.quit();
-    m_pollRun.OnTimer(id);
-}
-
 // Periods past the largest int cannot be timed; they are clamped to it.
 void Collector::startAutoExitTimer() {
     const long long periodMs = static_cast<long long>(m_settings.autoExitMin) * 60000LL;
-    m_timers.start(kAutoExitTimer,
-                   static_cast<int>(std::clamp(periodMs, 0LL, static_cast<long long>(INT_MAX))));
+    m_autoExitTimer.start(
+        static_cast<int>(std::clamp(periodMs, 0LL, static_cast<long long>(INT_MAX))));
 }
 
 // An unattended run cannot pick another port, so it ends with its exit steps, which write the

@@ -6,7 +6,7 @@
 #include "config/config_values.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "platform/timers.h"
+#include "platform/timer.h"
 #include "polling/poll_events.h"
 #include "polling/poll_run.h"
 #include "polling/run_recorder.h"
@@ -22,11 +22,11 @@ namespace valdex {
 // the exit steps. What happens is told to the events it is given.
 class Collector final : public RunRecorder {
   public:
-    static constexpr int kAutoExitTimer = 888;
-
     struct Services {
         SerialPort& serial;
-        Timers& timers;
+        PollRun::Timers pollTimers;
+        // With AUTO_EXIT, ends the program AUTO_EXIT_INT minutes after its start.
+        Timer& autoExitTimer;
         const Clock& clock;
         PollEvents& events;
         // Readable once the program has been asked to close (-1: never): the forwarding at
@@ -84,7 +84,6 @@ class Collector final : public RunRecorder {
     void unitNotice(const std::string& what) override;
 
   private:
-    void onTimerFired(int id);
     // Settings and last dumps from valdex4.ini, and the log they ask for.
     FileResult readConfig();
     void saveSettings();
@@ -98,7 +97,7 @@ class Collector final : public RunRecorder {
     void startAutoExitTimer();
 
     SerialPort& m_serial;
-    Timers& m_timers;
+    Timer& m_autoExitTimer;
     const Clock& m_clock;
     PollEvents& m_events;
     const int m_closeRequestFd;

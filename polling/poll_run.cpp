@@ -31,6 +31,9 @@ PollRun::PollRun(Services services, const ConfigValues& settings, RunOptions opt
       m_options(options) {
     m_serial.onEvent = [this](unsigned events) { OnSerialEvent(events); };
     m_serial.onLost = [this](const std::string& portName) { onPortLost(portName); };
+    m_timers.response.onTimeout = [this] { onResponseTimeout(); };
+    m_timers.answerQuiet.onTimeout = [this] { onAnswerComplete(); };
+    m_timers.deadline.onTimeout = [this] { onDeadline(); };
 }
 
 void PollRun::writeByte(char byte) {
@@ -67,8 +70,8 @@ bool PollRun::StartPollRun() {
 // the line never falls quiet.
 void PollRun::callLetter() {
     writeByte(m_unit);
-    m_timers.start(kResponseTimer, m_settings.timeoutMs);
-    m_timers.start(kDeadlineTimer, LetterDeadlineMs(m_settings.timeoutMs, m_settings.baud));
+    m_timers.response.start(m_settings.timeoutMs);
+    m_timers.deadline.start(LetterDeadlineMs(m_settings.timeoutMs, m_settings.baud));
 }
 
 // The conversation steps on whole answers, so the way the system splits the bytes into reads
@@ -81,7 +84,7 @@ void PollRun::OnSerialEvent(unsigned events) {
     const int count = m_serial.read(buffer, SerialPort::kReadBufferSize);
     if (count <= 0)
         return;
-    m_timers.stop(kResponseTimer);
+    m_timers.response.stop();
     const std::string text = m_rxCleaner.clean(buffer, count);
     m_answer.add(buffer, static_cast<std::size_t>(count), text);
     m_recorder.logText(text);
@@ -94,7 +97,7 @@ void PollRun::OnSerialEvent(unsigned events) {
     }
     if (answerIsWhole())
         return onAnswerComplete();
-    m_timers.start(kAnswerQuietTimer, AnswerQuietMs(m_settings.baud));
+    m_timers.answerQuiet.start(AnswerQuietMs(m_settings.baud));
 }
 
 // The answers whose form the step knows: the letter's echo, the clock reply, one echoed clock
@@ -129,13 +132,12 @@ void PollRun::onAnswerComplete() {
     const Answer answer = m_answer;
     discardAnswer();
     if (handleAnswer(answer) && WaitsForUnit(m_state))
-        m_timers.start(kResponseTimer, m_state == PollState::ClockSet
-                                           ? DoubledPeriod(m_settings.timeoutMs)
-                                           : m_settings.timeoutMs);
+        m_timers.response.start(m_state == PollState::ClockSet ? DoubledPeriod(m_settings.timeoutMs)
+                                                               : m_settings.timeoutMs);
 }
 
 void PollRun::discardAnswer() {
-    m_timers.stop(kAnswerQuietTimer);
+    m_timers.answerQuiet.stop();
     m_answer = Answer();
     m_rxCleaner.endAnswer();
 }
@@ -176,7 +178,7 @@ void PollRun::onUnitEcho() {
     m_state = PollState::ClockRead;
     m_rxText.clear();
     writeByte('T');
-    m_timers.start(kDeadlineTimer, UnitDeadlineMs(m_settings.timeoutMs, m_settings.baud));
+    m_timers.deadline.start(UnitDeadlineMs(m_settings.timeoutMs, m_settings.baud));
 }
 
 // A unit's last-dump time moves on only when its counts are safe in its file: a rejected dump
@@ -230,11 +232,8 @@ void PollRun::reportUnitError(const std::string& message, const std::string& rea
     m_recorder.notCollected("unit " + text + (reason.empty() ? "" : ": " + reason));
 }
 
-void PollRun::OnTimer(int id) {
-    if (id == kAnswerQuietTimer)
-        return onAnswerComplete();
-    if (id == kDeadlineTimer)
-        return onDeadline();
+// No answer in time: a found unit is given up, and a letter counts as unanswered.
+void PollRun::onResponseTimeout() {
     if (inUnitConversation())
         return abandonUnit();
     callNextLetterOrEnd();
@@ -264,7 +263,7 @@ void PollRun::callNextLetter() {
 // Traffic that never lets an answer end (noise, a unit that streams without end) cannot hold
 // the run: past its deadline a letter counts as unanswered and a unit as silent.
 void PollRun::onDeadline() {
-    m_timers.stop(kDeadlineTimer);
+    m_timers.deadline.stop();
     if (inUnitConversation())
         return abandonUnit();
     if (m_state != PollState::Scan && m_state != PollState::Loopback)
@@ -279,8 +278,8 @@ void PollRun::EndPollRun() {
     m_state = PollState::Idle;
     m_manualClockSet = false;
     m_events.statusChanged("Ready");
-    m_timers.stop(kResponseTimer);
-    m_timers.stop(kDeadlineTimer);
+    m_timers.response.stop();
+    m_timers.deadline.stop();
     if (m_pollRunEnded)
         return m_events.runEnded(true);
     m_pollRunEnded = true;

@@ -3,7 +3,7 @@
 #include "config/config_values.h"
 #include "platform/clock.h"
 #include "platform/serial_port.h"
-#include "platform/timers.h"
+#include "platform/timer.h"
 #include "polling/answer.h"
 #include "polling/poll_events.h"
 #include "polling/poll_state.h"
@@ -21,15 +21,19 @@ namespace valdex {
 // drives the port and timers it is given and tells its events what happened.
 class PollRun {
   public:
-    static constexpr int kResponseTimer = 1000;
-    // The line has been quiet long enough for what arrived to count as one answer.
-    static constexpr int kAnswerQuietTimer = 1001;
-    // The overall deadline of the letter being called or of the found unit's conversation.
-    static constexpr int kDeadlineTimer = 1002;
+    // The run's timers, each for one purpose; the run handles their time-outs itself.
+    struct Timers {
+        // The called letter or the found unit has not answered in time.
+        Timer& response;
+        // The line has been quiet long enough for what arrived to count as one answer.
+        Timer& answerQuiet;
+        // The overall deadline of the letter being called or of the found unit's conversation.
+        Timer& deadline;
+    };
 
     struct Services {
         SerialPort& serial;
-        Timers& timers;
+        Timers timers;
         const Clock& clock;
         PollEvents& events;
         RunRecorder& recorder;
@@ -43,8 +47,6 @@ class PollRun {
     // opened or set up; lastPortError() then says why.
     bool StartPollRun();
     void OnSerialEvent(unsigned events);
-    // The response, quiet and deadline timers.
-    void OnTimer(int id);
     void EndPollRun();
     // Compares the unit's time text with the PC's clock; true when within tolerance.
     bool ClockCheck(const std::string& unitTimeText);
@@ -70,6 +72,7 @@ class PollRun {
     void callNextLetterOrEnd();
     bool answerIsWhole() const;
     void onAnswerComplete();
+    void onResponseTimeout();
     void discardAnswer();
     bool handleAnswer(const Answer& answer);
     bool inUnitConversation() const;
@@ -87,7 +90,7 @@ class PollRun {
     void onPortLost(const std::string& portName);
 
     SerialPort& m_serial;
-    Timers& m_timers;
+    Timers m_timers;
     const Clock& m_clock;
     PollEvents& m_events;
     RunRecorder& m_recorder;

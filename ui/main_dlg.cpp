@@ -33,13 +33,21 @@ constexpr const char* kAboutItemText = "&About Valdex…";
 
 CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
     : QDialog(parent), m_hIcon(ProgramIcon()), m_messages(services.messages),
-      m_serial(std::move(services.serial)), m_timers(std::move(services.timers)),
-      m_traceTimers(std::move(services.traceTimers)), m_ui(std::make_unique<Ui::CMainDlg>()),
-      m_commandLine(std::move(commandLine)),
-      m_collector({*m_serial, *m_timers, *services.clock, *this, services.closeRequestFd},
+      m_serial(std::move(services.serial)), m_responseTimer(std::move(services.responseTimer)),
+      m_answerQuietTimer(std::move(services.answerQuietTimer)),
+      m_deadlineTimer(std::move(services.deadlineTimer)),
+      m_autoExitTimer(std::move(services.autoExitTimer)),
+      m_traceRefreshTimer(std::move(services.traceRefreshTimer)),
+      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)),
+      m_collector({*m_serial,
+                   {*m_responseTimer, *m_answerQuietTimer, *m_deadlineTimer},
+                   *m_autoExitTimer,
+                   *services.clock,
+                   *this,
+                   services.closeRequestFd},
                   SplitCommandLine(m_commandLine).options) {
     setupControls();
-    m_traceTimers->onTimeout = [this](int) { onTraceRefreshTimer(); };
+    m_traceRefreshTimer->onTimeout = [this] { showHeldBackTrace(); };
 }
 
 CMainDlg::~CMainDlg() = default;

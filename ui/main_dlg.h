@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
 #include "platform/serial_port.h"
-#include "platform/timers.h"
+#include "platform/timer.h"
 #include "polling/poll_events.h"
 #include "report_window/report_launcher.h"
 #include "sent_marks.h"
@@ -37,10 +37,13 @@ struct MainDlgServices {
     Clock* clock = nullptr;
     MessageBoxes* messages = nullptr;
     std::unique_ptr<SerialPort> serial;
-    // The collection's timers.
-    std::unique_ptr<Timers> timers;
-    // The window's own: the trace pane's refresh.
-    std::unique_ptr<Timers> traceTimers;
+    // The collection's timers (see PollRun::Timers and Collector::Services).
+    std::unique_ptr<Timer> responseTimer;
+    std::unique_ptr<Timer> answerQuietTimer;
+    std::unique_ptr<Timer> deadlineTimer;
+    std::unique_ptr<Timer> autoExitTimer;
+    // The window's own: the trace pane was refreshed a moment ago; newer text waits for it.
+    std::unique_ptr<Timer> traceRefreshTimer;
     // Readable once the program has been asked to close; -1: never.
     int closeRequestFd = -1;
 };
@@ -53,9 +56,6 @@ class CMainDlg final : public QDialog, public PollEvents {
     Q_DISABLE_COPY_MOVE(CMainDlg)
 
   public:
-    // The trace pane was refreshed a moment ago; newer text waits for this.
-    static constexpr int kTraceRefreshTimer = 1003;
-
     // commandLine: the program's arguments joined with single spaces.
     CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent = nullptr);
     ~CMainDlg() override;
@@ -136,7 +136,7 @@ class CMainDlg final : public QDialog, public PollEvents {
     void appendTrace(const std::string& text);
     void showSent(const std::string& text);
     void refreshTrace();
-    void onTraceRefreshTimer();
+    void showHeldBackTrace();
     void showNewTrace();
     void showTraceTail();
     void insertTrace(QTextCursor& cursor, std::size_t from, std::size_t firstMark);
@@ -164,8 +164,11 @@ class CMainDlg final : public QDialog, public PollEvents {
 
     MessageBoxes* m_messages;
     std::unique_ptr<SerialPort> m_serial;
-    std::unique_ptr<Timers> m_timers;
-    std::unique_ptr<Timers> m_traceTimers;
+    std::unique_ptr<Timer> m_responseTimer;
+    std::unique_ptr<Timer> m_answerQuietTimer;
+    std::unique_ptr<Timer> m_deadlineTimer;
+    std::unique_ptr<Timer> m_autoExitTimer;
+    std::unique_ptr<Timer> m_traceRefreshTimer;
     std::unique_ptr<Ui::CMainDlg> m_ui;
     std::string m_commandLine;
     // Length of m_traceText already in the trace pane, so a refresh appends only what is new.

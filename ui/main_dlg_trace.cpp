@@ -97,19 +97,20 @@ void CMainDlg::showSent(const std::string& text) {
 void CMainDlg::refreshTrace() {
     if (m_traceEdited || m_traceText.size() < m_traceShown)
         return showTraceTail();
-    if (m_traceText.size() == m_traceShown || m_traceTimers->isActive(kTraceRefreshTimer))
+    if (m_traceText.size() == m_traceShown || m_traceRefreshTimer->isActive())
         return;
     showNewTrace();
-    m_traceTimers->start(kTraceRefreshTimer, kTraceRefreshMs);
+    m_traceRefreshTimer->start(kTraceRefreshMs);
 }
 
-void CMainDlg::onTraceRefreshTimer() {
-    m_traceTimers->stop(kTraceRefreshTimer);
+// The pause after a refresh is over: what came meanwhile is shown, and a new pause begins.
+void CMainDlg::showHeldBackTrace() {
+    m_traceRefreshTimer->stop();
     if (m_traceText.size() == m_traceShown)
         return;
     showNewTrace();
     scrollTraceToEnd();
-    m_traceTimers->start(kTraceRefreshTimer, kTraceRefreshMs);
+    m_traceRefreshTimer->start(kTraceRefreshMs);
 }
 
 void CMainDlg::showNewTrace() {

@@ -217,7 +217,7 @@ TEST_F(WindowTest, TheRootItemComesBeforeTheConfigurationIsRead) {
     EXPECT_FALSE(root->icon(0).isNull());
     // Nothing of the run starts.
     EXPECT_TRUE(serial->openCalls.empty());
-    EXPECT_TRUE(timers->periods.empty());
+    EXPECT_FALSE(anyCollectionTimerRuns());
 }
 
 // The label shows what the run reports, not the template's text: the scan, or after a port
@@ -437,7 +437,7 @@ TEST_F(WindowTest, AnEchoOnTheLineShowsItsUnitAndTheReceivedText) {
     CMainDlg& dialog = startWindow();
 
     serial->deliver("\r\na>");
-    timers->fire(valdex::PollRun::kAnswerQuietTimer);
+    answerQuietTimer->fire();
 
     ASSERT_EQ(root()->childCount(), 1);
     EXPECT_EQ(root()->child(0)->text(0).toStdString(), "a");
@@ -511,7 +511,7 @@ TEST_F(WindowTest, TheAutoExitQuitEndsTheEventLoop) {
     bool returnedFromTheTimer = false;
     QObject context;
     QTimer::singleShot(0, &context, [&] {
-        timers->fire(valdex::Collector::kAutoExitTimer);
+        autoExitTimer->fire();
         returnedFromTheTimer = true;
     });
     // Ends the loop with another code should the quit never come.
@@ -659,8 +659,6 @@ TEST_F(WindowTest, TheReportsWindowClosesByEscapeAndByItsAltKey) {
 
 // ---- The trace pane ----
 
-constexpr int kRefresh = CMainDlg::kTraceRefreshTimer;
-
 // Lengths of the pane's rows.
 std::vector<int> RowLengths(const QString& text) {
     std::vector<int> lengths;
@@ -684,8 +682,8 @@ class TracePaneTest : public WindowTest {
 
     // The refresh timer runs out, as the real one would: only while it runs.
     void pauseEnds() {
-        if (traceTimers->isActive(kRefresh))
-            traceTimers->fire(kRefresh);
+        if (traceRefreshTimer->isActive())
+            traceRefreshTimer->fire();
     }
 
     // The operator types at the end of the pane.
@@ -703,7 +701,7 @@ TEST_F(TracePaneTest, ReceivedTextShowsAtOnceWithoutItsCarriageReturns) {
 
     EXPECT_EQ(paneText(), "T\n12:00\n");
     EXPECT_EQ(m_dialog->traceText(), "T\r\n12:00\r\n");
-    EXPECT_TRUE(traceTimers->isActive(kRefresh));
+    EXPECT_TRUE(traceRefreshTimer->isActive());
 }
 
 // Tab leaves the pane for the next control in the tab order, the top of the right-hand column,
@@ -738,11 +736,11 @@ TEST_F(TracePaneTest, TextArrivingDuringThePauseFollowsWhenItEnds) {
 
     pauseEnds();
     EXPECT_EQ(paneText(), "abc");
-    EXPECT_TRUE(traceTimers->isActive(kRefresh));
+    EXPECT_TRUE(traceRefreshTimer->isActive());
 
     // A pause with nothing new ends the pausing: the next piece shows at once.
     pauseEnds();
-    EXPECT_FALSE(traceTimers->isActive(kRefresh));
+    EXPECT_FALSE(traceRefreshTimer->isActive());
     m_dialog->traceAppended("d");
     EXPECT_EQ(paneText(), "abcd");
 }
@@ -861,7 +859,7 @@ TEST_F(TracePaneTest, ArrivingTextAfterATypedLongRowStillBreaksIntoRows) {
 // during a pause.
 TEST_F(TracePaneTest, TypedTextNotYetSentGivesWayToArrivingText) {
     m_dialog->traceAppended("x\r\n");
-    ASSERT_TRUE(traceTimers->isActive(kRefresh));
+    ASSERT_TRUE(traceRefreshTimer->isActive());
     typeIntoPane("note");
 
     m_dialog->traceAppended("y\r\n");

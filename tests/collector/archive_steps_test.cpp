@@ -107,7 +107,7 @@ TEST_F(ArchiveStepsTest, KnownUnitsThatWereNotFoundAreRecordedAsNotFound) {
     ASSERT_NO_FATAL_FAILURE(startWith({{"UNITS_FOUND", "abd"}, {"BOX_VER", "1"}}));
     collectUnit('a', DumpText({{10, 5}}));
     for (int calls = 0; calls < 100 && collector->pollRun().running(); ++calls)
-        timers.fire(PollRun::kResponseTimer);
+        responseTimer.fire();
     exitRun();
 
     EXPECT_EQ(unitColumn(kStoredOutcomeSql, 'b').toString(), "not_found");

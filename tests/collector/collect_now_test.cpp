@@ -18,7 +18,7 @@ class CollectNowTest : public CollectorTest {
     // The letters still to call go unanswered until the poll run ends.
     void finishRun() {
         for (int calls = 0; calls < 100 && collector->pollRun().running(); ++calls)
-            timers.fire(PollRun::kResponseTimer);
+            responseTimer.fire();
         ASSERT_FALSE(collector->pollRun().running());
     }
 

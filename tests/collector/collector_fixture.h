@@ -19,8 +19,13 @@ namespace valdex::test {
 class CollectorTest : public ::testing::Test {
   protected:
     Collector& makeCollector(const std::string& arg2 = "") {
-        collector = std::make_unique<Collector>(Collector::Services{serial, timers, clock, events},
-                                                RunOptionsFromSecondWord(arg2));
+        collector = std::make_unique<Collector>(
+            Collector::Services{serial,
+                                {responseTimer, answerQuietTimer, deadlineTimer},
+                                autoExitTimer,
+                                clock,
+                                events},
+            RunOptionsFromSecondWord(arg2));
         return *collector;
     }
 
@@ -39,13 +44,13 @@ class CollectorTest : public ::testing::Test {
     // The line carries one answer, then falls quiet.
     void answer(const std::string& bytes) {
         serial.deliver(bytes);
-        timers.fire(PollRun::kAnswerQuietTimer);
+        answerQuietTimer.fire();
     }
 
     // Letters go unanswered until `letter` is called.
     void scanTo(char letter) {
         for (int calls = 0; calls < 80 && collector->pollRun().unit() != letter; ++calls)
-            timers.fire(PollRun::kResponseTimer);
+            responseTimer.fire();
         ASSERT_EQ(collector->pollRun().unit(), letter);
         ASSERT_EQ(serial.written.back(), letter);
     }
@@ -70,7 +75,13 @@ class CollectorTest : public ::testing::Test {
     // The called unit echoes its letter and then stays silent until it is given up.
     void unitFallsSilent(char letter) {
         answer(std::string("\r\n") + letter + ">");
-        timers.fire(PollRun::kResponseTimer);
+        responseTimer.fire();
+    }
+
+    // Whether any of the collection's timers runs.
+    bool anyTimerRuns() const {
+        return responseTimer.isActive() || answerQuietTimer.isActive() ||
+               deadlineTimer.isActive() || autoExitTimer.isActive();
     }
 
     // What log.all has gained beyond its first `mark` bytes.
@@ -90,7 +101,10 @@ class CollectorTest : public ::testing::Test {
     ScopedWorkDir workDir;
     FakeClock clock;
     FakeSerialPort serial;
-    FakeTimers timers;
+    FakeTimer responseTimer;
+    FakeTimer answerQuietTimer;
+    FakeTimer deadlineTimer;
+    FakeTimer autoExitTimer;
     RecordingPollEvents events;
     std::unique_ptr<Collector> collector;
 };

@@ -48,7 +48,7 @@ TEST_P(UnreadableConfigTest, StartFailsWithAMessageAndLeavesThePortAlone) {
     EXPECT_EQ(events.events, std::vector<std::string>{"box error Error Reading valdex4.ini [" +
                                                       std::string(GetParam().reason) + "]"});
     EXPECT_TRUE(serial.openCalls.empty());
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_FALSE(anyTimerRuns());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,11 +129,11 @@ class AutoExitTest : public CollectorTest, public ::testing::WithParamInterface<
 TEST_P(AutoExitTest, TimerRunsOnlyWhenSwitchedOn) {
     startWith({{"AUTO_EXIT", GetParam().autoExit}, {"AUTO_EXIT_INT", GetParam().minutes}});
     if (GetParam().periodMs < 0) {
-        EXPECT_FALSE(timers.isActive(Collector::kAutoExitTimer));
+        EXPECT_FALSE(autoExitTimer.isActive());
         return;
     }
-    ASSERT_TRUE(timers.isActive(Collector::kAutoExitTimer));
-    EXPECT_EQ(timers.periods[Collector::kAutoExitTimer], GetParam().periodMs);
+    ASSERT_TRUE(autoExitTimer.isActive());
+    EXPECT_EQ(autoExitTimer.period, GetParam().periodMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AutoExitTest,
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AutoExitTest,
 TEST_F(StartTest, AutoExitTimerAsksToQuitAndLeavesTheLineAlone) {
     startWith({{"AUTO_EXIT", "1"}});
     events.events.clear();
-    timers.fire(Collector::kAutoExitTimer);
+    autoExitTimer.fire();
     EXPECT_EQ(events.events, std::vector<std::string>{"quit"});
     EXPECT_EQ(serial.written, "a");
 }
@@ -156,7 +156,7 @@ TEST_F(StartTest, AutoExitTimerAsksToQuitAndLeavesTheLineAlone) {
 TEST_F(StartTest, AutoExitTimerRunsAfterAPortFailure) {
     serial.openResult = kSerialOpenFailed;
     startWith({{"AUTO_EXIT", "1"}});
-    EXPECT_TRUE(timers.isActive(Collector::kAutoExitTimer));
+    EXPECT_TRUE(autoExitTimer.isActive());
 }
 
 using ExitTest = CollectorTest;
@@ -221,7 +221,7 @@ TEST_P(FinishTest, ReturnsWhatTheRunCameTo) {
     else if (!row.portFails)
         collectUnit('a', DumpText({{11, 5}}));
     for (int calls = 0; calls < 100 && collector->pollRun().running(); ++calls)
-        timers.fire(PollRun::kResponseTimer);
+        responseTimer.fire();
 
     EXPECT_EQ(collector->finish(), row.outcome);
 }

@@ -45,7 +45,7 @@ TEST_P(UncollectedUnitsTest, AreToldOnStandardErrorAndMarkTheRun) {
     else if (row.unitA == UnitA::Silent)
         unitFallsSilent('a');
     for (int calls = 0; row.runEnds && calls < 100 && collector->pollRun().running(); ++calls)
-        timers.fire(PollRun::kResponseTimer);
+        responseTimer.fire();
     const std::string told = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(collector->outcome(),

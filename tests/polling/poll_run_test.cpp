@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,9 +17,45 @@
 namespace valdex {
 namespace {
 
-constexpr int kResponse = PollRun::kResponseTimer;
-constexpr int kQuiet = PollRun::kAnswerQuietTimer;
-constexpr int kDeadline = PollRun::kDeadlineTimer;
+// The run's timers, held in memory.
+struct RunTimers {
+    test::FakeTimer response;
+    test::FakeTimer answerQuiet;
+    test::FakeTimer deadline;
+};
+
+// One of the run's timers, as a step names it before the fixture exists.
+using RunTimer = test::FakeTimer RunTimers::*;
+constexpr RunTimer kResponse = &RunTimers::response;
+constexpr RunTimer kQuiet = &RunTimers::answerQuiet;
+constexpr RunTimer kDeadline = &RunTimers::deadline;
+
+const char* TimerName(RunTimer timer) {
+    if (timer == kResponse)
+        return "response";
+    return timer == kQuiet ? "answer-quiet" : "deadline";
+}
+
+// The periods of the run's timers, none for a timer that is stopped.
+struct Periods {
+    std::optional<int> response;
+    std::optional<int> answerQuiet;
+    std::optional<int> deadline;
+    bool operator==(const Periods&) const = default;
+};
+
+void PrintTo(const Periods& periods, std::ostream* out) {
+    const auto print = [out](const char* name, const std::optional<int>& period) {
+        *out << name << ' ';
+        if (period)
+            *out << *period;
+        else
+            *out << "stopped";
+    };
+    print("response", periods.response);
+    print(", answer-quiet", periods.answerQuiet);
+    print(", deadline", periods.deadline);
+}
 
 constexpr int kTimeoutMs = 200;
 constexpr int kBaud = 9600;
@@ -34,12 +69,12 @@ int UnitDeadline() {
 }
 
 // The timers that run while a letter's echo is awaited, and while a found unit's answer is.
-std::map<int, int> WaitingForEcho() {
-    return {{kResponse, kTimeoutMs}, {kDeadline, LetterDeadline()}};
+Periods WaitingForEcho() {
+    return {.response = kTimeoutMs, .answerQuiet = std::nullopt, .deadline = LetterDeadline()};
 }
 
-std::map<int, int> WaitingForUnit(int responseMs = kTimeoutMs) {
-    return {{kResponse, responseMs}, {kDeadline, UnitDeadline()}};
+Periods WaitingForUnit(int responseMs = kTimeoutMs) {
+    return {.response = responseMs, .answerQuiet = std::nullopt, .deadline = UnitDeadline()};
 }
 
 std::size_t Slot(char letter) {
@@ -48,24 +83,23 @@ std::size_t Slot(char letter) {
 
 // One step of what happens on the line: bytes arrive in one read, a timer fires, or the line
 // falls quiet, which fires the quiet timer only if an answer still waits for it.
-constexpr int kLineQuiet = -1;
-
 struct Step {
     std::string bytes;
-    int timer = 0; // the timer that fires, or kLineQuiet; 0 for a read
+    RunTimer timer = nullptr; // the timer that fires; none for a read or the quiet line
+    bool lineQuiet = false;
 };
 using Script = std::vector<Step>;
 
 Script Read(const std::string& bytes) {
-    return {Step{bytes, 0}};
+    return {Step{bytes, nullptr, false}};
 }
 
-Script Fire(int timer) {
-    return {Step{"", timer}};
+Script Fire(RunTimer timer) {
+    return {Step{"", timer, false}};
 }
 
 Script Quiet() {
-    return {Step{"", kLineQuiet}};
+    return {Step{"", nullptr, true}};
 }
 
 Script Join(std::initializer_list<Script> parts) {
@@ -86,7 +120,7 @@ Script Repeat(const Script& part, int times) {
 Script Reads(const std::string& bytes) {
     Script reads;
     for (std::size_t first = 0; first < bytes.size(); first += SerialPort::kReadBufferSize)
-        reads.push_back(Step{bytes.substr(first, SerialPort::kReadBufferSize), 0});
+        reads.push_back(Step{bytes.substr(first, SerialPort::kReadBufferSize), nullptr, false});
     return reads;
 }
 
@@ -124,8 +158,8 @@ Script Collected(char letter) {
     return Join({Found(letter), Answer(DumpText(letter))});
 }
 
-// A run on a line held in memory. The fixture stands in for the run's owner: it routes the
-// timers to the run and keeps the settings, the events and the books.
+// A run on a line held in memory. The fixture stands in for the run's owner: it gives the run
+// its timers and keeps the settings, the events and the books.
 class PollRunTest : public ::testing::Test {
   protected:
     PollRunTest() {
@@ -134,13 +168,17 @@ class PollRunTest : public ::testing::Test {
         settings.dataBits = 8;
         settings.timeoutMs = kTimeoutMs;
         clock.time = test::LocalTime(2005, 1, 1, 0, 3);
-        timers.onTimeout = [this](int id) { run->OnTimer(id); };
     }
 
     void makeRun(const std::string& unitsKnown, const std::string& arg2) {
         settings.unitsKnown = unitsKnown;
-        run = std::make_unique<PollRun>(PollRun::Services{serial, timers, clock, events, recorder},
-                                        settings, RunOptionsFromSecondWord(arg2));
+        run = std::make_unique<PollRun>(
+            PollRun::Services{serial,
+                              {timers.response, timers.answerQuiet, timers.deadline},
+                              clock,
+                              events,
+                              recorder},
+            settings, RunOptionsFromSecondWord(arg2));
     }
 
     // Starts a run that calls unit a. The run's opening events are dropped, so each test sees
@@ -164,22 +202,22 @@ class PollRunTest : public ::testing::Test {
     }
 
     // A timer fires only while it runs.
-    void fire(int id) {
-        if (!timers.isActive(id)) {
-            ADD_FAILURE() << "timer " << id << " fired but was not running";
+    void fire(RunTimer timer) {
+        if (!(timers.*timer).isActive()) {
+            ADD_FAILURE() << "the " << TimerName(timer) << " timer fired but was not running";
             return;
         }
-        timers.fire(id);
+        (timers.*timer).fire();
     }
 
     void play(const Script& script) {
         for (const Step& step : script) {
-            if (step.timer == 0)
-                serial.deliver(step.bytes);
-            else if (step.timer != kLineQuiet)
+            if (step.timer != nullptr)
                 fire(step.timer);
-            else if (timers.isActive(kQuiet))
-                timers.fire(kQuiet);
+            else if (!step.lineQuiet)
+                serial.deliver(step.bytes);
+            else if (timers.answerQuiet.isActive())
+                timers.answerQuiet.fire();
         }
     }
 
@@ -190,10 +228,8 @@ class PollRunTest : public ::testing::Test {
         EXPECT_EQ(run->state(), PollState::Idle);
     }
 
-    // The period of a running timer; none when it is stopped.
-    std::optional<int> period(int id) const {
-        const auto found = timers.periods.find(id);
-        return found == timers.periods.end() ? std::nullopt : std::optional<int>(found->second);
+    Periods periods() const {
+        return {timers.response.period, timers.answerQuiet.period, timers.deadline.period};
     }
 
     // The events without the received text.
@@ -215,7 +251,7 @@ class PollRunTest : public ::testing::Test {
 
     ConfigValues settings;
     test::FakeSerialPort serial;
-    test::FakeTimers timers;
+    RunTimers timers;
     test::FakeClock clock;
     test::RecordingPollEvents events;
     test::RecordingRunRecorder recorder;
@@ -243,8 +279,9 @@ TEST_F(PollRunTest, StartSetsUpThePortAsConfiguredAndCallsUnitA) {
     EXPECT_EQ(serial.written, "a");
     EXPECT_EQ(run->state(), PollState::Scan);
     EXPECT_EQ(events.events, (std::vector<std::string>{"status Scanning: a", "progress 0"}));
-    EXPECT_EQ(timers.periods,
-              (std::map<int, int>{{kResponse, 300}, {kDeadline, LetterDeadlineMs(300, 1200)}}));
+    EXPECT_EQ(periods(), (Periods{.response = 300,
+                                  .answerQuiet = std::nullopt,
+                                  .deadline = LetterDeadlineMs(300, 1200)}));
 }
 
 struct PortFailureCase {
@@ -276,7 +313,7 @@ TEST_P(PortFailureTest, LeavesTheRunIdleAndTheLineUntouched) {
     EXPECT_EQ(run->state(), PollState::Idle);
     EXPECT_EQ(run->lastPortError(), row.reason);
     EXPECT_EQ(serial.written, "");
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
     EXPECT_TRUE(events.events.empty());
     EXPECT_EQ(recorder.errorText, "");
 }
@@ -309,7 +346,7 @@ TEST_P(CalledLettersTest, KnownLettersAreCalledFourTimesAndOthersOnce) {
     timeOutRemainingLetters();
 
     EXPECT_EQ(serial.written, GetParam().written);
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Known, CalledLettersTest,
@@ -354,7 +391,7 @@ TEST_P(EchoTest, IsFourBytesWithTheLetterThird) {
     EXPECT_EQ(serial.written, GetParam().found ? "aT" : "a");
     EXPECT_EQ(story(),
               GetParam().found ? std::vector<std::string>{"found a"} : std::vector<std::string>{});
-    EXPECT_EQ(timers.periods, GetParam().found ? WaitingForUnit() : WaitingForEcho());
+    EXPECT_EQ(periods(), GetParam().found ? WaitingForUnit() : WaitingForEcho());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,15 +429,15 @@ TEST_P(QuietIntervalTest, ReadsWithinAnAnswerWaitForTheLineToFallQuiet) {
     settings.baud = GetParam().baud;
     start("");
     serial.deliver("x\n");
-    EXPECT_FALSE(timers.isActive(kResponse)) << "the unit is sending";
-    EXPECT_EQ(period(kQuiet), GetParam().quietMs);
+    EXPECT_FALSE(timers.response.isActive()) << "the unit is sending";
+    EXPECT_EQ(timers.answerQuiet.period, GetParam().quietMs);
     serial.deliver("a>");
     EXPECT_EQ(run->state(), PollState::Scan);
 
     fire(kQuiet);
 
     EXPECT_EQ(run->state(), PollState::ClockRead);
-    EXPECT_FALSE(timers.isActive(kQuiet));
+    EXPECT_FALSE(timers.answerQuiet.isActive());
     EXPECT_EQ(events.trace, "x\na>");
     EXPECT_EQ(recorder.log, "x\na>");
 }
@@ -432,8 +469,8 @@ TEST_P(WholeAnswerTest, EndsAtItsLastByte) {
     play(row.before);
     play(row.reads);
 
-    EXPECT_EQ(timers.isActive(kQuiet), !row.whole);
-    EXPECT_EQ(timers.isActive(kResponse), row.whole);
+    EXPECT_EQ(timers.answerQuiet.isActive(), !row.whole);
+    EXPECT_EQ(timers.response.isActive(), row.whole);
     EXPECT_EQ(serial.written, row.written);
 }
 
@@ -464,15 +501,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, WholeAnswerTest, ::testing::ValuesIn(WholeAnswer
 
 TEST_F(PollRunTest, LineThatNeverFallsQuietCostsEachLetterItsDeadline) {
     start("");
-    EXPECT_EQ(period(kDeadline), LetterDeadline());
+    EXPECT_EQ(timers.deadline.period, LetterDeadline());
     serial.deliver("#*#*#*");
     fire(kDeadline);
     serial.deliver("#*#*#*");
 
     EXPECT_EQ(serial.written, "ab");
     EXPECT_EQ(story(), (std::vector<std::string>{"status Scanning: b", "progress 1"}));
-    EXPECT_FALSE(timers.isActive(kResponse)) << "noise holds the time-out";
-    EXPECT_EQ(period(kDeadline), LetterDeadline());
+    EXPECT_FALSE(timers.response.isActive()) << "noise holds the time-out";
+    EXPECT_EQ(timers.deadline.period, LetterDeadline());
 }
 
 // --- A found unit's conversation -----------------------------------------------------------------
@@ -489,7 +526,7 @@ struct ConversationCase {
     bool unitDumped = false;
     std::string errorText = {};
     std::string logAfterText = {}; // logged after the received text
-    std::map<int, int> periods = {};
+    Periods periods = {};
     std::vector<std::string> told = {}; // the lines for standard error
 };
 
@@ -513,7 +550,7 @@ TEST_P(ConversationTest, FollowsTheUnitsAnswers) {
     EXPECT_EQ(run->records().unitDumped[Slot('a')], row.unitDumped);
     EXPECT_EQ(recorder.errorText, row.errorText);
     EXPECT_EQ(recorder.log, events.trace + row.logAfterText);
-    EXPECT_EQ(timers.periods, row.periods);
+    EXPECT_EQ(periods(), row.periods);
     EXPECT_EQ(run->records().unitsFound, "a");
     EXPECT_EQ(recorder.told, row.told);
 }
@@ -729,7 +766,7 @@ TEST_P(UnitGivenUpTest, IsReportedAndTheNextLetterIsCalled) {
     EXPECT_EQ(storyEnd(3), (std::vector<std::string>{"unit a error! NO ANSWER",
                                                      "status Scanning: b", "progress 1"}));
     EXPECT_EQ(recorder.log, events.trace + "!!!! a: NO ANSWER !!!!\r\n");
-    EXPECT_EQ(timers.periods, WaitingForEcho());
+    EXPECT_EQ(periods(), WaitingForEcho());
     EXPECT_EQ(run->records().unitsFound, "a");
     EXPECT_TRUE(run->records().unitDone[Slot('a')]);
     EXPECT_FALSE(run->records().unitDumped[Slot('a')]);
@@ -891,7 +928,7 @@ TEST_F(PollRunTest, SilentLastUnitEndsTheRun) {
     EXPECT_EQ(recorder.errorText, "p: NO ANSWER\r\n");
     EXPECT_EQ(storyEnd(3),
               (std::vector<std::string>{"unit p error! NO ANSWER", "status Ready", "ended"}));
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
 }
 
 struct QuitCase {
@@ -947,7 +984,7 @@ TEST_P(PortLostTest, EndsTheRunAndIsReportedInTheErrorText) {
     EXPECT_EQ(recorder.errorText, row.errorText);
     EXPECT_EQ(recorder.told, row.told);
     EXPECT_EQ(story(), row.story);
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1041,13 +1078,13 @@ TEST_F(PollRunTest, ManualClockSettingSetsTheClockOnly) {
     run->setCurrentTime();
     EXPECT_EQ(serial.written, "T");
     EXPECT_EQ(run->state(), PollState::ClockRead);
-    EXPECT_TRUE(timers.periods.empty()) << "nobody may be listening";
+    EXPECT_EQ(periods(), Periods{}) << "nobody may be listening";
 
     play(Join({TimeAnswer("2004:365:23:50"), ClockEchoes()}));
 
     EXPECT_EQ(serial.written, "T2005:000:00:03");
     EXPECT_EQ(run->state(), PollState::Idle);
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
     EXPECT_TRUE(story().empty());
     EXPECT_EQ(recorder.errorText, "");
     EXPECT_EQ(run->records().newDumpTime, (std::array<CalTime, kUnitSlots>{}));
@@ -1061,7 +1098,7 @@ TEST_F(PollRunTest, SilentUnitInAManualClockSettingDoesNotEndTheRunAgain) {
     run->setCurrentTime();
     play(Join({TimeAnswer("2005:000:00:03"), Repeat(Answer("x"), 3)}));
 
-    for (int fired = 0; fired < 3 && timers.isActive(kResponse); ++fired)
+    for (int fired = 0; fired < 3 && timers.response.isActive(); ++fired)
         fire(kResponse);
 
     EXPECT_EQ(recorder.errorText, errorText);
@@ -1075,7 +1112,7 @@ TEST_F(PollRunTest, LoopbackTestShowsEachEchoUpToLetterP) {
     run->loopbackTest();
     EXPECT_EQ(serial.written, "a");
     EXPECT_EQ(run->state(), PollState::Loopback);
-    EXPECT_EQ(timers.periods, WaitingForEcho());
+    EXPECT_EQ(periods(), WaitingForEcho());
 
     for (char letter = 'a'; letter <= 'p'; ++letter)
         play(Answer(std::string(1, letter)));
@@ -1087,7 +1124,7 @@ TEST_F(PollRunTest, LoopbackTestShowsEachEchoUpToLetterP) {
     EXPECT_EQ(serial.written, "abcdefghijklmnop");
     EXPECT_EQ(run->state(), PollState::Idle);
     EXPECT_EQ(storyEnd(2), (std::vector<std::string>{"status Ready", "ended"}));
-    EXPECT_TRUE(timers.periods.empty());
+    EXPECT_EQ(periods(), Periods{});
 }
 
 TEST_F(PollRunTest, LoopbackLetterWithoutEchoIsPassedBy) {

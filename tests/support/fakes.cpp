@@ -53,9 +53,9 @@ void FakeSerialPort::deliver(const std::string& bytes) {
         onEvent(kCharactersReceived);
 }
 
-void FakeTimers::fire(int id) {
+void FakeTimer::fire() {
     if (onTimeout)
-        onTimeout(id);
+        onTimeout();
 }
 
 namespace {

@@ -3,12 +3,11 @@
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
 #include "platform/serial_port.h"
-#include "platform/timers.h"
+#include "platform/timer.h"
 #include "polling/poll_events.h"
 #include "polling/run_recorder.h"
 
 #include <deque>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -80,15 +79,17 @@ class FakeSerialPort final : public SerialPort {
     std::deque<std::string> m_pending;
 };
 
-// Timers that fire only when a test says so.
-class FakeTimers final : public Timers {
+// A timer that fires only when a test says so.
+class FakeTimer final : public Timer {
   public:
-    void start(int id, int periodMs) override { periods[id] = periodMs; }
-    void stop(int id) override { periods.erase(id); }
-    bool isActive(int id) const override { return periods.count(id) != 0; }
-    void fire(int id);
+    void start(int periodMs) override { period = periodMs; }
+    void stop() override { period.reset(); }
+    bool isActive() const override { return period.has_value(); }
+    // Runs the handler as the period running out would; the timer keeps running, as a real
+    // one does.
+    void fire();
 
-    std::map<int, int> periods; // running timers and their periods
+    std::optional<int> period; // while it runs
 };
 
 // Every event in the order it came, one line each, so a test compares the whole story at once:

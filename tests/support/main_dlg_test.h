@@ -15,32 +15,48 @@ namespace valdex::test {
 // the window goes (and runs its exit steps) while the working folder still exists.
 class MainDlgTest : public ::testing::Test {
   protected:
-    // A window on a fresh serial line and timers; serial, timers and traceTimers point at them
+    // A window on a fresh serial line and timers; serial and the timer pointers point at them
     // while it lives.
     std::unique_ptr<CMainDlg> makeDialog(const std::string& commandLine = "") {
         MainDlgServices services;
         services.clock = &clock;
         services.messages = &messages;
         auto serialPort = std::make_unique<FakeSerialPort>();
-        auto collectionTimers = std::make_unique<FakeTimers>();
-        auto paneTimers = std::make_unique<FakeTimers>();
         serial = serialPort.get();
-        timers = collectionTimers.get();
-        traceTimers = paneTimers.get();
         services.serial = std::move(serialPort);
-        services.timers = std::move(collectionTimers);
-        services.traceTimers = std::move(paneTimers);
+        services.responseTimer = MakeTimer(responseTimer);
+        services.answerQuietTimer = MakeTimer(answerQuietTimer);
+        services.deadlineTimer = MakeTimer(deadlineTimer);
+        services.autoExitTimer = MakeTimer(autoExitTimer);
+        services.traceRefreshTimer = MakeTimer(traceRefreshTimer);
         return std::make_unique<CMainDlg>(std::move(services), commandLine);
+    }
+
+    // Whether any of the collection's timers runs.
+    bool anyCollectionTimerRuns() const {
+        return responseTimer->isActive() || answerQuietTimer->isActive() ||
+               deadlineTimer->isActive() || autoExitTimer->isActive();
     }
 
     ScopedWorkDir workDir;
     FakeClock clock;
     RecordingMessageBoxes messages;
     FakeSerialPort* serial = nullptr;
-    // The collection's timers: response, quiet, deadline and auto-exit.
-    FakeTimers* timers = nullptr;
+    // The collection's timers.
+    FakeTimer* responseTimer = nullptr;
+    FakeTimer* answerQuietTimer = nullptr;
+    FakeTimer* deadlineTimer = nullptr;
+    FakeTimer* autoExitTimer = nullptr;
     // The trace pane's refresh timer.
-    FakeTimers* traceTimers = nullptr;
+    FakeTimer* traceRefreshTimer = nullptr;
+
+  private:
+    // A fresh timer for the window, which `reached` then points at.
+    static std::unique_ptr<Timer> MakeTimer(FakeTimer*& reached) {
+        auto timer = std::make_unique<FakeTimer>();
+        reached = timer.get();
+        return timer;
+    }
 };
 
 } // namespace valdex::test

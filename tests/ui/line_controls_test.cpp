@@ -54,7 +54,7 @@ class LineControlsTest : public valdex::test::MainDlgTest {
 
     void finishPollRun() {
         for (int call = 0; call < 64 && dialog->collector().pollRun().running(); ++call)
-            timers->fire(valdex::PollRun::kResponseTimer);
+            responseTimer->fire();
         ASSERT_FALSE(dialog->collector().pollRun().running());
     }
 

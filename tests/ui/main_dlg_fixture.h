@@ -24,13 +24,14 @@ class MainDlgFixture : public MainDlgTest {
         serial->openCalls.clear();
         serial->lastLine.reset();
         serial->lastHandshaking.reset();
-        timers->periods.clear();
+        for (FakeTimer* timer : {responseTimer, answerQuietTimer, deadlineTimer, autoExitTimer})
+            timer->period.reset();
     }
 
     // No unit answers: every response time-out calls the next letter, until the last ends the run.
     void finishPollRun() {
         for (int call = 0; call < 64 && pollState() != PollState::Idle; ++call)
-            timers->fire(PollRun::kResponseTimer);
+            responseTimer->fire();
         ASSERT_EQ(pollState(), PollState::Idle);
     }
 

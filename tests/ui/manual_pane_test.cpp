@@ -48,8 +48,8 @@ class ManualPaneTest : public valdex::test::MainDlgFixture {
     // Received text, shown as the refresh timer would show it.
     void receive(const std::string& text) {
         dialog->traceAppended(text);
-        if (traceTimers->isActive(CMainDlg::kTraceRefreshTimer))
-            traceTimers->fire(CMainDlg::kTraceRefreshTimer);
+        if (traceRefreshTimer->isActive())
+            traceRefreshTimer->fire();
     }
 
     void sendTyped(const QString& text) {

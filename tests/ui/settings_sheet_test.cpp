@@ -389,16 +389,19 @@ TEST(SettingsOnAPseudoTerminal, EveryOfferedStopBitsChoiceIsSet) {
         services.clock = &clock;
         services.messages = &messages;
         services.serial = std::make_unique<valdex::QtSerialPort>();
-        auto timers = std::make_unique<valdex::test::FakeTimers>();
-        valdex::test::FakeTimers* collectionTimers = timers.get();
-        services.timers = std::move(timers);
-        services.traceTimers = std::make_unique<valdex::test::FakeTimers>();
+        auto timer = std::make_unique<valdex::test::FakeTimer>();
+        valdex::test::FakeTimer* responseTimer = timer.get();
+        services.responseTimer = std::move(timer);
+        services.answerQuietTimer = std::make_unique<valdex::test::FakeTimer>();
+        services.deadlineTimer = std::make_unique<valdex::test::FakeTimer>();
+        services.autoExitTimer = std::make_unique<valdex::test::FakeTimer>();
+        services.traceRefreshTimer = std::make_unique<valdex::test::FakeTimer>();
         CMainDlg dialog(std::move(services), "");
         ASSERT_TRUE(dialog.OnInitDialog());
         // Nobody answers on the pseudo-terminal: the response time-outs run the letters out.
         for (int call = 0;
              call < 64 && dialog.collector().pollRun().state() != valdex::PollState::Idle; ++call)
-            collectionTimers->fire(valdex::PollRun::kResponseTimer);
+            responseTimer->fire();
         ASSERT_EQ(dialog.collector().pollRun().state(), valdex::PollState::Idle);
         ASSERT_TRUE(messages.shown.empty());
 
