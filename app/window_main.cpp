@@ -1,5 +1,6 @@
 #include "app/run_exit_status.h"
 #include "app/start_steps.h"
+#include "collector/command_line.h"
 #include "platform/clock.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_serial_port.h"
@@ -48,9 +49,10 @@ extern "C" __attribute__((visibility("default"))) int valdex4_run_window(char** 
     services.closeRequestFd = termination.closeRequestedFd();
 
     // A folder without valdex4.ini leads to its creation from the example instead of a dead end.
-    if (!valdex::OfferFirstStart(commandLine, messages))
+    const valdex::CommandLineSplit words = valdex::SplitCommandLine(commandLine);
+    if (!valdex::OfferFirstStart(words.manualMode, messages))
         return valdex::kConfigurationUnreadable;
-    valdex::CMainDlg dialog(std::move(services), commandLine);
+    valdex::CMainDlg dialog(std::move(services), words);
     run.setWindow(dialog);
     messages.setParent(&dialog);
     // A configuration that cannot be read leaves every file as it was: no exit steps.

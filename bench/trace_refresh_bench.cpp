@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     auto refreshTimer = std::make_unique<valdex::test::FakeTimer>();
     valdex::test::FakeTimer* traceRefreshTimer = refreshTimer.get();
     services.traceRefreshTimer = std::move(refreshTimer);
-    valdex::CMainDlg dialog(std::move(services), "");
+    valdex::CMainDlg dialog(std::move(services), valdex::CommandLineSplit{});
 
     const std::string piece = "100\t13:00\t042\r\n100\t14:00\t043\r\n100\t15:00\t044\r\n";
     constexpr int kPiecesPerStep = 2000;

@@ -45,7 +45,7 @@ bool Collector::start() {
 // The reason goes with the message box that follows, not on a line of its own.
 FileResult Collector::readConfig() {
     StoredConfig stored;
-    const FileResult read = ReadStoredConfig(stored);
+    FileResult read = ReadStoredConfig(stored);
     if (!read.ok)
         return read;
     m_settings = stored.settings;

@@ -1,6 +1,5 @@
 #include "first_start.h"
 
-#include "collector/command_line.h"
 #include "com_settings.h"
 #include "config/config_text.h"
 #include "config/config_values.h"
@@ -84,8 +83,8 @@ std::string InstalledExamplePath() {
         .toStdString();
 }
 
-bool OfferFirstStart(const std::string& commandLine, MessageBoxes& messages) {
-    if (!SplitCommandLine(commandLine).manualMode || RunningWithoutDisplay())
+bool OfferFirstStart(bool manualMode, MessageBoxes& messages) {
+    if (!manualMode || RunningWithoutDisplay())
         return true;
     return RunFirstStart(InstalledExamplePath(), messages);
 }

@@ -10,12 +10,12 @@ namespace valdex {
 // running program, where the package puts it (/usr/share/doc/valdex/examples/valdex4.ini).
 std::string InstalledExamplePath();
 
-// Before the window's first poll run. A window started without words on a display goes through
-// RunFirstStart with the installation's example. Any other start goes on as before: automatic
-// mode, and a window drawn offscreen that nobody can answer, keep "Error Reading valdex4.ini"
-// and its exit. False when the operator chose to quit, or valdex4.ini could not be created; the
-// caller then ends as it does when valdex4.ini cannot be read.
-bool OfferFirstStart(const std::string& commandLine, MessageBoxes& messages);
+// Before the window's first poll run. A window started without words (manualMode) on a display
+// goes through RunFirstStart with the installation's example. Any other start goes on as before:
+// automatic mode, and a window drawn offscreen that nobody can answer, keep "Error Reading
+// valdex4.ini" and its exit. False when the operator chose to quit, or valdex4.ini could not be
+// created; the caller then ends as it does when valdex4.ini cannot be read.
+bool OfferFirstStart(bool manualMode, MessageBoxes& messages);
 
 // A working folder without a readable valdex4.ini gets the first-start box (first_start_box.h).
 // When the operator chooses it, valdex4.ini is created from the example and the settings sheet

@@ -1,7 +1,6 @@
 #include "main_dlg.h"
 
 #include "about_dlg.h"
-#include "collector/command_line.h"
 #include "dialog_units.h"
 #include "latin1.h"
 #include "program_icon.h"
@@ -31,21 +30,21 @@ constexpr const char* kAboutItemText = "&About Valdex…";
 
 } // namespace
 
-CMainDlg::CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent)
+CMainDlg::CMainDlg(MainDlgServices services, CommandLineSplit words, QWidget* parent)
     : QDialog(parent), m_hIcon(ProgramIcon()), m_messages(services.messages),
       m_serial(std::move(services.serial)), m_responseTimer(std::move(services.responseTimer)),
       m_answerQuietTimer(std::move(services.answerQuietTimer)),
       m_deadlineTimer(std::move(services.deadlineTimer)),
       m_autoExitTimer(std::move(services.autoExitTimer)),
       m_traceRefreshTimer(std::move(services.traceRefreshTimer)),
-      m_ui(std::make_unique<Ui::CMainDlg>()), m_commandLine(std::move(commandLine)),
+      m_ui(std::make_unique<Ui::CMainDlg>()), m_words(words),
       m_collector({*m_serial,
                    {*m_responseTimer, *m_answerQuietTimer, *m_deadlineTimer},
                    *m_autoExitTimer,
                    *services.clock,
                    *this,
                    services.closeRequestFd},
-                  SplitCommandLine(m_commandLine).options) {
+                  m_words.options) {
     setupControls();
     m_traceRefreshTimer->onTimeout = [this] { showHeldBackTrace(); };
 }
@@ -100,7 +99,7 @@ bool CMainDlg::OnInitDialog() {
     // types.
     m_ui->commandEdit->setFocus();
 
-    m_manualMode = SplitCommandLine(m_commandLine).manualMode;
+    m_manualMode = m_words.manualMode;
     if (!m_manualMode)
         m_start->minimiseWhenMapped();
     return true;

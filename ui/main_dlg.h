@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collector/collector.h"
+#include "collector/command_line.h"
 #include "command_history.h"
 #include "platform/clock.h"
 #include "platform/message_boxes.h"
@@ -56,8 +57,8 @@ class CMainDlg final : public QDialog, public PollEvents {
     Q_DISABLE_COPY_MOVE(CMainDlg)
 
   public:
-    // commandLine: the program's arguments joined with single spaces.
-    CMainDlg(MainDlgServices services, std::string commandLine, QWidget* parent = nullptr);
+    // words: what the program's words ask for, manual mode or the run's options.
+    CMainDlg(MainDlgServices services, CommandLineSplit words, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // Returns false when the configuration could not be read; the caller then ends the program
@@ -170,7 +171,7 @@ class CMainDlg final : public QDialog, public PollEvents {
     std::unique_ptr<Timer> m_autoExitTimer;
     std::unique_ptr<Timer> m_traceRefreshTimer;
     std::unique_ptr<Ui::CMainDlg> m_ui;
-    std::string m_commandLine;
+    const CommandLineSplit m_words;
     // Length of m_traceText already in the trace pane, so a refresh appends only what is new.
     std::size_t m_traceShown = 0;
     // What the operator sent, shown in the pane among the received text.

@@ -29,7 +29,7 @@ class MainDlgTest : public ::testing::Test {
         services.deadlineTimer = MakeTimer(deadlineTimer);
         services.autoExitTimer = MakeTimer(autoExitTimer);
         services.traceRefreshTimer = MakeTimer(traceRefreshTimer);
-        return std::make_unique<CMainDlg>(std::move(services), commandLine);
+        return std::make_unique<CMainDlg>(std::move(services), SplitCommandLine(commandLine));
     }
 
     // Whether any of the collection's timers runs.

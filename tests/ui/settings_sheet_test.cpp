@@ -396,7 +396,7 @@ TEST(SettingsOnAPseudoTerminal, EveryOfferedStopBitsChoiceIsSet) {
         services.deadlineTimer = std::make_unique<valdex::test::FakeTimer>();
         services.autoExitTimer = std::make_unique<valdex::test::FakeTimer>();
         services.traceRefreshTimer = std::make_unique<valdex::test::FakeTimer>();
-        CMainDlg dialog(std::move(services), "");
+        CMainDlg dialog(std::move(services), valdex::CommandLineSplit{});
         ASSERT_TRUE(dialog.OnInitDialog());
         // Nobody answers on the pseudo-terminal: the response time-outs run the letters out.
         for (int call = 0;
