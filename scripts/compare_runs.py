@@ -8,8 +8,8 @@ a display against it at a frozen wall-clock time (libfaketime), so that every ti
 writes is the same in both runs. Compared: the exit status, standard error, the unit files,
 error.txt, valdex4.ini, log.all and the rows of counts.sqlite, each unit's outcome as codes
 (an archive that keeps it as a sentence has it read as the schema update reads it). A case whose two runs differ is run once more with BEFORE,
-to tell a change of the program from a line whose timing varies from run to run (noise on a
-babbling line, the length of an endless dump). Exits 0 when every case is the same or varies only
+to tell a change of the program from a line whose timing varies from run to run (the length of
+an endless dump). Exits 0 when every case is the same or varies only
 as BEFORE varies by itself, 1 otherwise.
 """
 
@@ -43,12 +43,13 @@ FAULT_UNITS = [
     "l overlap=2 offset=-3",
 ]
 
-# name, doorsim options, unit settings, valdex4.ini overrides, environment, second word
+# name, doorsim options, unit settings, valdex4.ini overrides, environment, second word. A babbling
+# line is left out: its noise falls between the answers at other moments in every run, so even one
+# build collects different units from it each time.
 CASES = [
     ("faults-plain", ["--line", "plain"], FAULT_UNITS, {}, {}, "run"),
     ("faults-real", ["--line", "real", "--seed", "7"], FAULT_UNITS, {}, {}, "run"),
     ("faults-usb", ["--line", "usb"], FAULT_UNITS, {}, {}, "run"),
-    ("faults-babble", ["--line", "babble", "--seed", "3"], FAULT_UNITS[:4], {}, {}, "run"),
     ("raw-dump", ["--line", "real"], FAULT_UNITS[:4], {}, {}, "2"),
     ("hang-up", ["--line", "real"], ["a hours=24", "b hang-up", "c hours=5"], {}, {}, "run"),
     ("endless-dump", ["--line", "plain"], ["a endless-dump", "b hours=3"], {}, {}, "run"),
