@@ -60,11 +60,66 @@ constexpr std::array kCentralVersion3{
     "INSERT INTO valdex_schema(version) VALUES(3)",
 };
 
+// Version 4: the health of every store beside its hours. A store's row carries its time zone and
+// default opening hours (STORE_HOUR_START/END); its calendar may give a weekday its own hours, or
+// none, and name closed days. Its runs and what each unit did in them come with the hours. Two
+// rollups, kept by the forwarder as it sends, spare the health rules a scan of the hours: each
+// unit's newest hour, and per unit and local date one bit per local hour (1 << hour) for hours
+// present, counted (count > 0) and flagged (zero-filled, merged, gap-filled or an outage). The
+// outage hours have an index of their own. What version 3 holds fills the new tables; a store
+// forwarding with this version then sets its own zone and hours.
+constexpr std::array kCentralVersion4{
+    "CREATE TABLE valdex_stores(store TEXT PRIMARY KEY, time_zone TEXT NOT NULL,"
+    " default_opens SMALLINT NOT NULL DEFAULT 8, default_closes SMALLINT NOT NULL DEFAULT 21,"
+    " last_forward_at TIMESTAMPTZ,"
+    " CONSTRAINT valdex_stores_hours CHECK(0 <= default_opens AND default_opens < default_closes"
+    " AND default_closes <= 24))",
+    "CREATE TABLE valdex_opening_hours("
+    "store TEXT NOT NULL REFERENCES valdex_stores ON DELETE CASCADE,"
+    " weekday SMALLINT NOT NULL CHECK(weekday BETWEEN 1 AND 7), opens SMALLINT, closes SMALLINT,"
+    " CONSTRAINT valdex_opening_hours_range CHECK((opens IS NULL AND closes IS NULL)"
+    " OR (0 <= opens AND opens < closes AND closes <= 24)), PRIMARY KEY(store, weekday))",
+    "CREATE TABLE valdex_closed_days("
+    "store TEXT NOT NULL REFERENCES valdex_stores ON DELETE CASCADE, date DATE NOT NULL,"
+    " reason TEXT NOT NULL, PRIMARY KEY(store, date))",
+    "CREATE TABLE valdex_runs(store TEXT NOT NULL REFERENCES valdex_stores ON DELETE CASCADE,"
+    " run_id BIGINT NOT NULL, started_at TIMESTAMPTZ NOT NULL, ended_at TIMESTAMPTZ,"
+    " units_found TEXT NOT NULL, error_lines INTEGER NOT NULL, error_text TEXT NOT NULL,"
+    " forwarded_at TIMESTAMPTZ NOT NULL DEFAULT now(), PRIMARY KEY(store, run_id))",
+    "CREATE INDEX valdex_runs_by_start ON valdex_runs(store, started_at)",
+    "CREATE TABLE valdex_run_units(store TEXT NOT NULL, run_id BIGINT NOT NULL,"
+    " unit CHAR(1) NOT NULL, result TEXT NOT NULL, verdict TEXT,"
+    " outages_not_corrected BOOLEAN NOT NULL, clock_read_at TIMESTAMPTZ, clock_error_min INTEGER,"
+    " power_outages INTEGER NOT NULL, PRIMARY KEY(store, run_id, unit),"
+    " FOREIGN KEY(store, run_id) REFERENCES valdex_runs ON DELETE CASCADE)",
+    "CREATE INDEX valdex_run_units_by_unit ON valdex_run_units(store, unit, run_id)",
+    "CREATE TABLE valdex_store_units("
+    "store TEXT NOT NULL REFERENCES valdex_stores ON DELETE CASCADE, unit CHAR(1) NOT NULL,"
+    " last_hour_start TIMESTAMPTZ, PRIMARY KEY(store, unit))",
+    "CREATE TABLE valdex_unit_days(store TEXT NOT NULL, unit CHAR(1) NOT NULL, date DATE NOT NULL,"
+    " present_mask INTEGER NOT NULL, counted_mask INTEGER NOT NULL,"
+    " flagged_mask INTEGER NOT NULL, PRIMARY KEY(store, unit, date))",
+    "CREATE INDEX valdex_unit_days_by_date ON valdex_unit_days(date, store)",
+    "CREATE INDEX valdex_hours_outages ON valdex_hours(store, unit, start) WHERE outage",
+    "INSERT INTO valdex_stores(store, time_zone) SELECT stores.store, COALESCE((SELECT time_zone"
+    " FROM valdex_hours h WHERE h.store = stores.store AND start IS NOT NULL"
+    " ORDER BY start DESC LIMIT 1), 'UTC') FROM (SELECT DISTINCT store FROM valdex_hours) stores",
+    "INSERT INTO valdex_store_units(store, unit, last_hour_start)"
+    " SELECT store, unit, MAX(start) FROM valdex_hours GROUP BY store, unit",
+    "INSERT INTO valdex_unit_days(store, unit, date, present_mask, counted_mask, flagged_mask)"
+    " SELECT store, unit, date, bit_or(1 << hour),"
+    " bit_or(CASE WHEN count > 0 THEN 1 << hour ELSE 0 END),"
+    " bit_or(CASE WHEN zero_filled OR merged OR gap_filled OR outage THEN 1 << hour ELSE 0 END)"
+    " FROM valdex_hours GROUP BY store, unit, date",
+    "INSERT INTO valdex_schema(version) VALUES(4)",
+};
+
 // Step i brings the schema from version i to version i + 1.
 constexpr std::array<std::span<const char* const>, kCentralSchemaVersion> kCentralMigrations{
     kCentralVersion1,
     kCentralVersion2,
     kCentralVersion3,
+    kCentralVersion4,
 };
 
 // The store's zoneless rows are taken out and put back placed. PostgreSQL reads a repeated local

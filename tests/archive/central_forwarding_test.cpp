@@ -237,19 +237,19 @@ TEST_F(ForwardingTest, StoresConnectingFirstAtOnceAllSucceed) {
     for (const ArchiveResult& result : results)
         EXPECT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(central("SELECT COUNT(*), SUM(count) FROM valdex_hours"), "8|28");
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4");
 }
 
 TEST_F(ForwardingTest, ANewerCentralSchemaIsRefused) {
     Save(archive, 'a', {{10, 5, 11, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    central("INSERT INTO valdex_schema(version) VALUES(4)");
+    central("INSERT INTO valdex_schema(version) VALUES(5)");
     Save(archive, 'a', {{10, 6, 12, {}}});
 
     const ArchiveResult refused = forward(report);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find(": schema version 4 is not one this program knows (up to 3)"),
+    EXPECT_NE(refused.reason.find(": schema version 5 is not one this program knows (up to 4)"),
               std::string::npos)
         << refused.reason;
     EXPECT_EQ(unsent(archive), 1);
