@@ -10,9 +10,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A hung server holds a statement no longer than this.
-constexpr const char* kStatementTimeout = "SET statement_timeout = '30s'";
-
 // Probes after 10 s of silence, 3 of them 5 s apart; sent data unacknowledged for 30 s ends the
 // connection. These end the wait for a server that vanished from the network before the
 // deadline does; Unix sockets ignore them.
@@ -103,7 +100,9 @@ ArchiveResult CentralSession::open() {
     ArchiveResult result = connect(loginDeadline);
     if (!result.ok)
         return {false, "cannot connect: " + result.reason};
-    result = run(kStatementTimeout);
+    // A hung server holds a statement no longer than the limit.
+    result = run("SELECT set_config('statement_timeout', $1, false)",
+                 {std::to_string(m_limits.statementTimeout.count()) + "s"});
     if (!result.ok)
         return {false, "cannot limit the statement time: " + result.reason};
     return {};

@@ -18,6 +18,8 @@ struct SessionLimits {
     std::chrono::steady_clock::time_point deadline;
     std::chrono::seconds allowed{0}; // the time from the start to the deadline, for reasons
     int stopFd = -1;
+    // The server ends any statement that runs longer, so a slow query holds no more than this.
+    std::chrono::seconds statementTimeout{30};
 };
 
 // One row of a result, each value as PostgreSQL's text ("t"/"f" for booleans); NULL reads "".

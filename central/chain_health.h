@@ -35,10 +35,10 @@ using UnixTime = std::int64_t;
 
 struct UnitHealthState {
     char unit = 'a';
-    std::optional<UnixTime> lastHourStart;     // the newest forwarded hour
-    std::optional<int> clockErrorMinutes;      // of the newest run that read the clock
-    std::string lastResult;                    // the result code of its newest run; "" if none
-    std::vector<HealthRule> firing;            // in the order of HealthRule
+    std::optional<UnixTime> lastHourStart; // the newest forwarded hour
+    std::optional<int> clockErrorMinutes;  // of the newest run that read the clock
+    std::string lastResult;                // the result code of its newest run; "" if none
+    std::vector<HealthRule> firing;        // in the order of HealthRule
 };
 
 struct StoreHealthState {
@@ -50,14 +50,15 @@ struct StoreHealthState {
     int silentOpenHours = 0; // open hours since the last forwarding, at most 336
     int completeRuns7d = 0;
     int incompleteRuns7d = 0;
-    std::vector<HealthRule> firing; // store rules only
+    std::vector<HealthRule> firing;     // store rules only
     std::vector<UnitHealthState> units; // by letter
 };
 
 struct ChainHealth {
     UnixTime generatedAt = 0;
     bool databaseUp = false;
-    double refreshSeconds = 0;      // how long reading it took
+    double refreshSeconds = 0;            // how long reading it took
+    std::string problem;                  // why the database could not be read; "" when it could
     std::vector<StoreHealthState> stores; // by store name
 };
 

@@ -24,13 +24,14 @@ MAY_USE = {
     "polling": {"counts", "config", "platform"},
     "collector": {"polling", "archive"},
     "ui": {"collector", "report_window"},
-    "app": {"collector", "report_window", "ui"},
+    "central": {"archive"},
+    "app": {"collector", "report_window", "ui", "central"},
     "tools/doorsim": set(),
     "tools/report_screenshots": {"report_window"},
 }
 
 # The pure logic: no Qt at all.
-WITHOUT_QT = {"config", "counts", "reports", "polling", "collector"}
+WITHOUT_QT = {"config", "counts", "reports", "polling", "collector", "central"}
 
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+(?:/[a-z_]+)?)/([^"/]+)"')
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s+<Q")

@@ -1,0 +1,300 @@
+#include "health_rules.h"
+
+#include "archive/central_uri.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <map>
+
+namespace valdex {
+namespace {
+
+// Whether the store (alias s, with default_opens and default_closes) is open in the local hour of
+// `local`, a timestamp without zone: not a closed day, and within the weekday's own hours or,
+// without them, the store's default hours. A weekday row with no hours is closed all day. Needs
+// the joins CalendarAt(local) gives.
+std::string OpenAt(const std::string& local) {
+    const std::string hour = "EXTRACT(HOUR FROM " + local + ")";
+    return "(c.date IS NULL AND CASE WHEN o.store IS NULL THEN " + hour +
+           " >= s.default_opens AND " + hour + " < s.default_closes ELSE COALESCE(" + hour +
+           " >= o.opens AND " + hour + " < o.closes, false) END)";
+}
+
+// The store's opening hours (o) of the weekday of `local` and its closed day (c) on that date.
+std::string CalendarAt(const std::string& local) {
+    return " LEFT JOIN valdex_opening_hours o ON o.store = s.store"
+           " AND o.weekday = EXTRACT(ISODOW FROM " +
+           local + ") LEFT JOIN valdex_closed_days c ON c.store = s.store AND c.date = (" + local +
+           ")::date";
+}
+
+// One row per store: its zone, last forwarding, whether it is open now and why it is closed
+// today, the open hours since its last forwarding, and its runs of the last 7 days. The open
+// hours are the whole hours elapsed since the forwarding, each counted when the calendar has the
+// store open at its middle; a store that never finished a forwarding counts from 14 days back,
+// the most this counts. $1: now, seconds since 1970.
+std::string StoresSql() {
+    return "WITH stores AS (SELECT s.*, to_timestamp($1::bigint) AS now,"
+           " to_timestamp($1::bigint) AT TIME ZONE s.time_zone AS local_now"
+           " FROM valdex_stores s)"
+           " SELECT s.store, s.time_zone,"
+           " COALESCE(EXTRACT(EPOCH FROM s.last_forward_at)::bigint::text, ''), " +
+           OpenAt("s.local_now") +
+           ", c.date IS NOT NULL, COALESCE(c.reason, ''), silent.hours, runs.complete,"
+           " runs.incomplete FROM stores s" +
+           CalendarAt("s.local_now") +
+           " CROSS JOIN LATERAL (SELECT count(*) AS hours FROM (SELECT s.store, s.default_opens,"
+           " s.default_closes, (COALESCE(s.last_forward_at, s.now - interval '336 hours')"
+           " + make_interval(hours => k) - interval '30 minutes') AT TIME ZONE s.time_zone"
+           " AS local FROM generate_series(1, LEAST(336, FLOOR(EXTRACT(EPOCH FROM s.now"
+           " - COALESCE(s.last_forward_at, s.now - interval '336 hours')) / 3600)::integer)) k) s" +
+           CalendarAt("s.local") + " WHERE " + OpenAt("s.local") +
+           ") silent"
+           " CROSS JOIN LATERAL (SELECT count(*) FILTER (WHERE NOT failed) AS complete,"
+           " count(*) FILTER (WHERE failed) AS incomplete FROM (SELECT EXISTS(SELECT 1"
+           " FROM valdex_run_units u WHERE u.store = r.store AND u.run_id = r.run_id"
+           " AND u.result NOT IN ('saved', 'saved_raw', 'imported', 'imported_raw')) AS failed"
+           " FROM valdex_runs r WHERE r.store = s.store"
+           " AND r.started_at > s.now - interval '7 days' AND r.started_at <= s.now) store_runs)"
+           " runs ORDER BY s.store COLLATE \"C\"";
+}
+
+// One row per unit of a store: its newest hour, the result of its newest run, the clock error of
+// the newest run that read its clock, how many of the store's newest K runs it did not answer or
+// saved nothing in, and on how many of the last 7 local dates (closed days left out) it marked
+// an outage. $1: now; $2, $3: K of not answering and of not saved.
+constexpr const char* kUnitsSql =
+    "WITH clock AS (SELECT to_timestamp($1::bigint) AS now)"
+    " SELECT su.store, su.unit, COALESCE(EXTRACT(EPOCH FROM su.last_hour_start)::bigint::text,"
+    " ''), COALESCE(newest.result, ''), COALESCE(clock_read.clock_error_min::text, ''),"
+    " silent_runs.count, unsaved_runs.count, outages.days"
+    " FROM valdex_store_units su JOIN valdex_stores s ON s.store = su.store CROSS JOIN clock"
+    " LEFT JOIN LATERAL (SELECT result FROM valdex_run_units u WHERE u.store = su.store"
+    " AND u.unit = su.unit ORDER BY run_id DESC LIMIT 1) newest ON true"
+    " LEFT JOIN LATERAL (SELECT clock_error_min FROM valdex_run_units u WHERE u.store = su.store"
+    " AND u.unit = su.unit AND clock_error_min IS NOT NULL ORDER BY run_id DESC LIMIT 1)"
+    " clock_read ON true"
+    " CROSS JOIN LATERAL (SELECT count(*) FROM (SELECT run_id FROM valdex_runs r"
+    " WHERE r.store = su.store ORDER BY run_id DESC LIMIT $2) k JOIN valdex_run_units u"
+    " ON u.store = su.store AND u.run_id = k.run_id AND u.unit = su.unit"
+    " WHERE u.result IN ('no_answer', 'not_found')) silent_runs"
+    " CROSS JOIN LATERAL (SELECT count(*) FROM (SELECT run_id FROM valdex_runs r"
+    " WHERE r.store = su.store ORDER BY run_id DESC LIMIT $3) k JOIN valdex_run_units u"
+    " ON u.store = su.store AND u.run_id = k.run_id AND u.unit = su.unit"
+    " WHERE u.result IN ('not_saved', 'format_error')) unsaved_runs"
+    " CROSS JOIN LATERAL (SELECT count(DISTINCT (h.start AT TIME ZONE s.time_zone)::date) AS days"
+    " FROM valdex_hours h WHERE h.store = su.store AND h.unit = su.unit AND h.outage"
+    " AND h.start > clock.now - interval '7 days' AND h.start <= clock.now"
+    " AND NOT EXISTS(SELECT 1 FROM valdex_closed_days c WHERE c.store = su.store"
+    " AND c.date = (h.start AT TIME ZONE s.time_zone)::date)) outages"
+    " ORDER BY su.store COLLATE \"C\", su.unit";
+
+// The units whose sensor saw nobody on their store's newest open day with hours among the 7
+// before today (local): every open hour archived, none counted and none zero-filled, merged,
+// gap-filled or an outage, while another unit of the store counted in an open hour that day.
+// Open hours are the weekday's own or the default ones; a closed day is never looked at. $1: now.
+constexpr const char* kDeadSensorsSql =
+    "WITH days AS (SELECT s.store, d.date, CASE WHEN c.date IS NOT NULL THEN 0"
+    " WHEN o.store IS NULL THEN (1 << s.default_closes) - (1 << s.default_opens)"
+    " WHEN o.opens IS NULL THEN 0 ELSE (1 << o.closes) - (1 << o.opens) END AS open_mask"
+    " FROM valdex_stores s CROSS JOIN LATERAL (SELECT (to_timestamp($1::bigint)"
+    " AT TIME ZONE s.time_zone)::date - back AS date FROM generate_series(1, 7) back) d"
+    " LEFT JOIN valdex_opening_hours o ON o.store = s.store"
+    " AND o.weekday = EXTRACT(ISODOW FROM d.date)"
+    " LEFT JOIN valdex_closed_days c ON c.store = s.store AND c.date = d.date),"
+    " newest AS (SELECT DISTINCT ON (days.store) days.* FROM days WHERE open_mask <> 0"
+    " AND EXISTS(SELECT 1 FROM valdex_unit_days ud WHERE ud.date = days.date"
+    " AND ud.store = days.store) ORDER BY days.store, days.date DESC)"
+    " SELECT ud.store, ud.unit FROM newest n JOIN valdex_unit_days ud ON ud.date = n.date"
+    " AND ud.store = n.store WHERE ud.present_mask & n.open_mask = n.open_mask"
+    " AND ud.counted_mask & n.open_mask = 0 AND ud.flagged_mask & n.open_mask = 0"
+    " AND EXISTS(SELECT 1 FROM valdex_unit_days other WHERE other.date = n.date"
+    " AND other.store = n.store AND other.unit <> ud.unit"
+    " AND other.counted_mask & n.open_mask <> 0)"
+    " ORDER BY ud.store COLLATE \"C\", ud.unit";
+
+// The most open hours the silent-store count reaches: 14 days.
+constexpr int kMostSilentOpenHours = 336;
+
+template <typename Number>
+bool ReadNumber(const std::string& text, Number& number) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && stop == end;
+}
+
+// "" reads as unknown.
+template <typename Number>
+bool ReadOptional(const std::string& text, std::optional<Number>& number) {
+    number.reset();
+    if (text.empty())
+        return true;
+    Number value{};
+    if (!ReadNumber(text, value))
+        return false;
+    number = value;
+    return true;
+}
+
+bool ReadStore(const SqlRow& row, const HealthThresholds& thresholds, StoreHealthState& store) {
+    if (row.size() != 9)
+        return false;
+    store.store = row[0];
+    store.timeZone = row[1];
+    store.openNow = row[3] == "t";
+    if (row[4] == "t")
+        store.closedToday = row[5];
+    if (!ReadOptional(row[2], store.lastForwardAt) || !ReadNumber(row[6], store.silentOpenHours) ||
+        !ReadNumber(row[7], store.completeRuns7d) || !ReadNumber(row[8], store.incompleteRuns7d))
+        return false;
+    store.silentOpenHours = std::min(store.silentOpenHours, kMostSilentOpenHours);
+    if (store.silentOpenHours > thresholds.silentStoreOpenHours)
+        store.firing.push_back(HealthRule::SilentStore);
+    return true;
+}
+
+// The unit's rules but the dead sensor, which another query finds.
+bool ReadUnit(const SqlRow& row, const HealthThresholds& thresholds, UnitHealthState& unit) {
+    if (row.size() != 8 || row[1].size() != 1)
+        return false;
+    unit.unit = row[1][0];
+    unit.lastResult = row[3];
+    int silentRuns = 0;
+    int unsavedRuns = 0;
+    int outageDays = 0;
+    if (!ReadOptional(row[2], unit.lastHourStart) ||
+        !ReadOptional(row[4], unit.clockErrorMinutes) || !ReadNumber(row[5], silentRuns) ||
+        !ReadNumber(row[6], unsavedRuns) || !ReadNumber(row[7], outageDays))
+        return false;
+    if (silentRuns >= thresholds.notAnsweringRuns)
+        unit.firing.push_back(HealthRule::UnitNotAnswering);
+    if (unsavedRuns >= thresholds.notSavedRuns)
+        unit.firing.push_back(HealthRule::CountsNotSaved);
+    if (unit.clockErrorMinutes && std::abs(*unit.clockErrorMinutes) > thresholds.clockDriftMinutes)
+        unit.firing.push_back(HealthRule::ClockDrift);
+    if (outageDays >= thresholds.outageDays)
+        unit.firing.push_back(HealthRule::PowerOutages);
+    return true;
+}
+
+// Keeps the unit's rules in the order of HealthRule.
+void AddDeadSensor(UnitHealthState& unit) {
+    unit.firing.push_back(HealthRule::DeadSensor);
+    std::sort(unit.firing.begin(), unit.firing.end());
+}
+
+ArchiveResult Query(CentralSession& session, const char* what, const char* sql,
+                    const std::vector<std::string>& values, std::vector<SqlRow>& rows) {
+    const ArchiveResult result = session.run(sql, values, &rows);
+    if (!result.ok)
+        return {false, session.where() + ": cannot read " + what + ": " + result.reason};
+    return {};
+}
+
+ArchiveResult Unreadable(CentralSession& session, const char* what) {
+    return {false, session.where() + ": cannot read " + what + ": a row is not as expected"};
+}
+
+} // namespace
+
+const char* HealthRuleName(HealthRule rule) {
+    switch (rule) {
+    case HealthRule::SilentStore:
+        return "silent_store";
+    case HealthRule::DeadSensor:
+        return "dead_sensor";
+    case HealthRule::UnitNotAnswering:
+        return "unit_not_answering";
+    case HealthRule::CountsNotSaved:
+        return "counts_not_saved";
+    case HealthRule::ClockDrift:
+        return "clock_drift";
+    case HealthRule::PowerOutages:
+        return "power_outages";
+    }
+    return "";
+}
+
+ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
+                              const HealthThresholds& thresholds, ChainHealth& health) {
+    health = {};
+    health.generatedAt = now;
+    const std::string nowText = std::to_string(now);
+    std::vector<SqlRow> rows;
+    ArchiveResult result = Query(session, "the stores", StoresSql().c_str(), {nowText}, rows);
+    if (!result.ok)
+        return result;
+    std::map<std::string, std::size_t> storeIndex;
+    for (const SqlRow& row : rows) {
+        StoreHealthState store;
+        if (!ReadStore(row, thresholds, store))
+            return Unreadable(session, "the stores");
+        storeIndex[store.store] = health.stores.size();
+        health.stores.push_back(std::move(store));
+    }
+
+    result = Query(session, "the units", kUnitsSql,
+                   {nowText, std::to_string(thresholds.notAnsweringRuns),
+                    std::to_string(thresholds.notSavedRuns)},
+                   rows);
+    if (!result.ok)
+        return result;
+    for (const SqlRow& row : rows) {
+        UnitHealthState unit;
+        const auto store = row.empty() ? storeIndex.end() : storeIndex.find(row[0]);
+        if (store == storeIndex.end() || !ReadUnit(row, thresholds, unit))
+            return Unreadable(session, "the units");
+        health.stores[store->second].units.push_back(std::move(unit));
+    }
+
+    result = Query(session, "the dead sensors", kDeadSensorsSql, {nowText}, rows);
+    if (!result.ok)
+        return result;
+    for (const SqlRow& row : rows) {
+        const auto store = row.size() != 2 ? storeIndex.end() : storeIndex.find(row[0]);
+        if (store == storeIndex.end())
+            return Unreadable(session, "the dead sensors");
+        std::vector<UnitHealthState>& units = health.stores[store->second].units;
+        const auto unit = std::find_if(units.begin(), units.end(), [&](const UnitHealthState& u) {
+            return row[1].size() == 1 && u.unit == row[1][0];
+        });
+        if (unit == units.end())
+            return Unreadable(session, "the dead sensors");
+        AddDeadSensor(*unit);
+    }
+    health.databaseUp = true;
+    return {};
+}
+
+ChainHealth ReadChainHealthNow(const std::string& uri, const HealthThresholds& thresholds,
+                               std::chrono::seconds allowed,
+                               std::chrono::seconds statementTimeout) {
+    const auto started = std::chrono::steady_clock::now();
+    ChainHealth health;
+    health.generatedAt = static_cast<UnixTime>(std::time(nullptr));
+    CentralAddress address;
+    ArchiveResult result = ReadCentralUri(uri, address);
+    if (!result.ok) {
+        health.problem = "central database: " + result.reason;
+        return health;
+    }
+    SessionLimits limits{started + allowed, allowed};
+    limits.statementTimeout = statementTimeout;
+    CentralSession session(address, limits);
+    result = session.open();
+    if (!result.ok)
+        result.reason = session.where() + ": " + result.reason;
+    if (result.ok)
+        result = ReadChainHealth(session, health.generatedAt, thresholds, health);
+    if (!result.ok) {
+        health = {};
+        health.generatedAt = static_cast<UnixTime>(std::time(nullptr));
+        health.problem = result.reason;
+    }
+    health.refreshSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return health;
+}
+
+} // namespace valdex

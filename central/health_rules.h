@@ -1,0 +1,25 @@
+#pragma once
+
+#include "archive/central_session.h"
+#include "central/chain_health.h"
+
+#include <chrono>
+#include <string>
+
+namespace valdex {
+
+// Reads every store's health as of `now` from the central database: the calendar, the runs and
+// unit outcomes, and the rollups the forwarder keeps, so that no rule reads more than a week of
+// raw hours (the outage hours, through their own index). Each rule counts only what happened on
+// days the store's calendar has open: a closed day never makes a rule fire. The session's
+// where() starts a failure's reason.
+ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
+                              const HealthThresholds& thresholds, ChainHealth& health);
+
+// Connects to the database the URI names, reads the health as of now and disconnects. A failure
+// gives a health with databaseUp false, no stores and the reason in problem. No wait outlasts
+// `allowed`; no statement runs longer than statementTimeout.
+ChainHealth ReadChainHealthNow(const std::string& uri, const HealthThresholds& thresholds,
+                               std::chrono::seconds allowed, std::chrono::seconds statementTimeout);
+
+} // namespace valdex
