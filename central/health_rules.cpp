@@ -93,7 +93,8 @@ constexpr const char* kUnitsSql =
 // The units whose sensor saw nobody on their store's newest open day with hours among the 7
 // before today (local): every open hour archived, none counted and none zero-filled, merged,
 // gap-filled or an outage, while another unit of the store counted in an open hour that day.
-// Open hours are the weekday's own or the default ones; a closed day is never looked at. $1: now.
+// Open hours are the weekday's own or the default ones; a closed day is never looked at. The
+// unit days are read once, those of the local dates any zone can have in the last 8 days. $1: now.
 constexpr const char* kDeadSensorsSql =
     "WITH days AS (SELECT s.store, d.date, CASE WHEN c.date IS NOT NULL THEN 0"
     " WHEN o.store IS NULL THEN (1 << s.default_closes) - (1 << s.default_opens)"
@@ -103,13 +104,16 @@ constexpr const char* kDeadSensorsSql =
     " LEFT JOIN valdex_opening_hours o ON o.store = s.store"
     " AND o.weekday = EXTRACT(ISODOW FROM d.date)"
     " LEFT JOIN valdex_closed_days c ON c.store = s.store AND c.date = d.date),"
+    " recent AS (SELECT * FROM valdex_unit_days WHERE date BETWEEN"
+    " (to_timestamp($1::bigint) AT TIME ZONE 'UTC')::date - 8"
+    " AND (to_timestamp($1::bigint) AT TIME ZONE 'UTC')::date + 1),"
     " newest AS (SELECT DISTINCT ON (days.store) days.* FROM days WHERE open_mask <> 0"
-    " AND EXISTS(SELECT 1 FROM valdex_unit_days ud WHERE ud.date = days.date"
+    " AND EXISTS(SELECT 1 FROM recent ud WHERE ud.date = days.date"
     " AND ud.store = days.store) ORDER BY days.store, days.date DESC)"
-    " SELECT ud.store, ud.unit FROM newest n JOIN valdex_unit_days ud ON ud.date = n.date"
+    " SELECT ud.store, ud.unit FROM newest n JOIN recent ud ON ud.date = n.date"
     " AND ud.store = n.store WHERE ud.present_mask & n.open_mask = n.open_mask"
     " AND ud.counted_mask & n.open_mask = 0 AND ud.flagged_mask & n.open_mask = 0"
-    " AND EXISTS(SELECT 1 FROM valdex_unit_days other WHERE other.date = n.date"
+    " AND EXISTS(SELECT 1 FROM recent other WHERE other.date = n.date"
     " AND other.store = n.store AND other.unit <> ud.unit"
     " AND other.counted_mask & n.open_mask <> 0)"
     " ORDER BY ud.store COLLATE \"C\", ud.unit";
@@ -184,16 +188,16 @@ void AddDeadSensor(UnitHealthState& unit) {
     std::sort(unit.firing.begin(), unit.firing.end());
 }
 
-ArchiveResult Query(CentralSession& session, const char* what, const char* sql,
-                    const std::vector<std::string>& values, std::vector<SqlRow>& rows) {
-    const ArchiveResult result = session.run(sql, values, &rows);
+ArchiveResult Query(CentralSession& session, const HealthQuery& query, std::vector<SqlRow>& rows) {
+    const ArchiveResult result = session.run(query.sql.c_str(), query.values, &rows);
     if (!result.ok)
-        return {false, session.where() + ": cannot read " + what + ": " + result.reason};
+        return {false, session.where() + ": cannot read " + query.what + ": " + result.reason};
     return {};
 }
 
-ArchiveResult Unreadable(CentralSession& session, const char* what) {
-    return {false, session.where() + ": cannot read " + what + ": a row is not as expected"};
+ArchiveResult Unreadable(CentralSession& session, const HealthQuery& query) {
+    return {false, session.where() + ": cannot read " + std::string(query.what) +
+                       ": a row is not as expected"};
 }
 
 } // namespace
@@ -216,51 +220,60 @@ const char* HealthRuleName(HealthRule rule) {
     return "";
 }
 
+std::vector<HealthQuery> HealthQueries(UnixTime now, const HealthThresholds& thresholds) {
+    const std::string nowText = std::to_string(now);
+    return {
+        {"the stores", StoresSql(), {nowText}},
+        {"the units",
+         kUnitsSql,
+         {nowText, std::to_string(thresholds.notAnsweringRuns),
+          std::to_string(thresholds.notSavedRuns)}},
+        {"the dead sensors", kDeadSensorsSql, {nowText}},
+    };
+}
+
 ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
                               const HealthThresholds& thresholds, ChainHealth& health) {
     health = {};
     health.generatedAt = now;
-    const std::string nowText = std::to_string(now);
+    const std::vector<HealthQuery> queries = HealthQueries(now, thresholds);
     std::vector<SqlRow> rows;
-    ArchiveResult result = Query(session, "the stores", StoresSql().c_str(), {nowText}, rows);
+    ArchiveResult result = Query(session, queries[0], rows);
     if (!result.ok)
         return result;
     std::map<std::string, std::size_t> storeIndex;
     for (const SqlRow& row : rows) {
         StoreHealthState store;
         if (!ReadStore(row, thresholds, store))
-            return Unreadable(session, "the stores");
+            return Unreadable(session, queries[0]);
         storeIndex[store.store] = health.stores.size();
         health.stores.push_back(std::move(store));
     }
 
-    result = Query(session, "the units", kUnitsSql,
-                   {nowText, std::to_string(thresholds.notAnsweringRuns),
-                    std::to_string(thresholds.notSavedRuns)},
-                   rows);
+    result = Query(session, queries[1], rows);
     if (!result.ok)
         return result;
     for (const SqlRow& row : rows) {
         UnitHealthState unit;
         const auto store = row.empty() ? storeIndex.end() : storeIndex.find(row[0]);
         if (store == storeIndex.end() || !ReadUnit(row, thresholds, unit))
-            return Unreadable(session, "the units");
+            return Unreadable(session, queries[1]);
         health.stores[store->second].units.push_back(std::move(unit));
     }
 
-    result = Query(session, "the dead sensors", kDeadSensorsSql, {nowText}, rows);
+    result = Query(session, queries[2], rows);
     if (!result.ok)
         return result;
     for (const SqlRow& row : rows) {
         const auto store = row.size() != 2 ? storeIndex.end() : storeIndex.find(row[0]);
         if (store == storeIndex.end())
-            return Unreadable(session, "the dead sensors");
+            return Unreadable(session, queries[2]);
         std::vector<UnitHealthState>& units = health.stores[store->second].units;
         const auto unit = std::find_if(units.begin(), units.end(), [&](const UnitHealthState& u) {
             return row[1].size() == 1 && u.unit == row[1][0];
         });
         if (unit == units.end())
-            return Unreadable(session, "the dead sensors");
+            return Unreadable(session, queries[2]);
         AddDeadSensor(*unit);
     }
     health.databaseUp = true;

@@ -5,8 +5,20 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace valdex {
+
+// One statement of the health read, with its values: what the read runs, and what a benchmark
+// explains.
+struct HealthQuery {
+    const char* what; // "the stores", "the units", "the dead sensors"
+    std::string sql;
+    std::vector<std::string> values;
+};
+
+// The read's statements as of `now`, in the order ReadChainHealth runs them.
+std::vector<HealthQuery> HealthQueries(UnixTime now, const HealthThresholds& thresholds);
 
 // Reads every store's health as of `now` from the central database: the calendar, the runs and
 // unit outcomes, and the rollups the forwarder keeps, so that no rule reads more than a week of

@@ -121,11 +121,12 @@ bool PostgresServer::createCluster(Durability durability) {
         return fail("initdb failed: " + output);
     // Only the socket in our own folder, so servers of parallel tests never meet.
     const bool configured =
-        AppendText(data + "/postgresql.conf",
-                   "\nlisten_addresses = ''\nunix_socket_directories = '" + m_folder +
-                       "'\nmax_connections = 60\nfsync = " +
-                       (durability == Durability::Durable ? "on" : "off") + "\n",
-                   false) &&
+        AppendText(
+            data + "/postgresql.conf",
+            "\nlisten_addresses = ''\nunix_socket_directories = '" + m_folder +
+                "'\nmax_connections = " + (durability == Durability::Durable ? "400" : "60") +
+                "\nfsync = " + (durability == Durability::Durable ? "on" : "off") + "\n",
+            false) &&
         AppendText(data + "/pg_hba.conf",
                    std::string("local all ") + kPasswordRole +
                        " scram-sha-256\nlocal all all trust\n",

@@ -19,7 +19,8 @@ class PostgresServer final {
     static constexpr const char* kPassword = "door-count-secret";
     static constexpr const char* kDatabase = "valdex";
 
-    // Durable syncs every commit to disk as a production server does, for benchmarks. Fast
+    // Durable syncs every commit to disk as a production server does, for benchmarks, and takes
+    // as many connections as a chain's stores open at once. Fast
     // does not, which a test's server needs no more than it needs to survive a power cut, and
     // which spares a restart after stop() the sync of the whole data folder.
     enum class Durability { Fast, Durable };
