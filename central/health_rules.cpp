@@ -90,11 +90,14 @@ constexpr const char* kUnitsSql =
     " AND c.date = (h.start AT TIME ZONE s.time_zone)::date)) outages"
     " ORDER BY su.store COLLATE \"C\", su.unit";
 
-// The units whose sensor saw nobody on their store's newest open day with hours among the 7
-// before today (local): every open hour archived, none counted and none zero-filled, merged,
-// gap-filled or an outage, while another unit of the store counted in an open hour that day.
-// Open hours are the weekday's own or the default ones; a closed day is never looked at. The
-// unit days are read once, those of the local dates any zone can have in the last 8 days. $1: now.
+// The units whose sensor saw nobody on their store's newest complete open day among the 7 before
+// today (local), the newest open day for which some unit of the store has every open hour: a day
+// the night's forwarding has not brought in full yet is passed over, so the rule holds its state
+// from midnight until the forwarding. A unit so found had every open hour archived, none counted
+// and none zero-filled, merged, gap-filled or an outage, while another unit of the store counted in
+// an open hour that day. Open hours are the weekday's own or the default ones; a closed day is
+// never looked at. The unit days are read once, those of the local dates any zone can have in the
+// last 8 days. $1: now.
 constexpr const char* kDeadSensorsSql =
     "WITH days AS (SELECT s.store, d.date, CASE WHEN c.date IS NOT NULL THEN 0"
     " WHEN o.store IS NULL THEN (1 << s.default_closes) - (1 << s.default_opens)"
@@ -108,8 +111,9 @@ constexpr const char* kDeadSensorsSql =
     " (to_timestamp($1::bigint) AT TIME ZONE 'UTC')::date - 8"
     " AND (to_timestamp($1::bigint) AT TIME ZONE 'UTC')::date + 1),"
     " newest AS (SELECT DISTINCT ON (days.store) days.* FROM days WHERE open_mask <> 0"
-    " AND EXISTS(SELECT 1 FROM recent ud WHERE ud.date = days.date"
-    " AND ud.store = days.store) ORDER BY days.store, days.date DESC)"
+    " AND EXISTS(SELECT 1 FROM recent ud WHERE ud.date = days.date AND ud.store = days.store"
+    " AND ud.present_mask & days.open_mask = days.open_mask)"
+    " ORDER BY days.store, days.date DESC)"
     " SELECT ud.store, ud.unit FROM newest n JOIN recent ud ON ud.date = n.date"
     " AND ud.store = n.store WHERE ud.present_mask & n.open_mask = n.open_mask"
     " AND ud.counted_mask & n.open_mask = 0 AND ud.flagged_mask & n.open_mask = 0"

@@ -307,6 +307,14 @@ TEST_F(HealthRulesTest, ADeadSensorCountedNothingInTheOpenHoursOfTheNewestOpenDa
           {'b', "2026-12-16", allDay, open, 0}},
          {},
          false},
+        // Before the night's forwarding, yesterday holds only its first hours.
+        {"TheNewestDayNotInYet",
+         {{'a', "2026-12-15", allDay, 0, 0},
+          {'b', "2026-12-15", allDay, open, 0},
+          {'a', "2026-12-16", HourBits(0, 3), 0, 0},
+          {'b', "2026-12-16", HourBits(0, 3), 0, 0}},
+         {},
+         true},
         // Today is not over: it is never the day looked at.
         {"ZeroSoFarToday",
          {{'a', "2026-12-17", allDay, 0, 0}, {'b', "2026-12-17", allDay, open, 0}},
