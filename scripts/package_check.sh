@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks it with lintian, installs it on this machine and tries the
-# installed programs: valdex4 --version, the menu entry, the example valdex4.ini, the data folder
-# shared with the group valdex and the systemd units with their exposure, then the demo's poll
-# run from a scratch data folder as the package's user valdex, as the nightly service runs it (no
-# display), once more with the window module loaded, drawn offscreen, once under the service's
-# confinement, taking over from an older copy on the same line, and last in a folder shared as
-# /var/lib/valdex is, by an operator of the group valdex and then by valdex. Run it as root.
+# Builds the Debian packages valdex and valdex-central, checks them with lintian, installs them
+# on this machine and tries the installed programs: valdex4 --version, the menu entry, the example
+# valdex4.ini, the data folder shared with the group valdex and the systemd units with their
+# exposure, then the demo's poll run from a scratch data folder as the package's user valdex, as
+# the nightly service runs it (no display), once more with the window module loaded, drawn
+# offscreen, once under the service's confinement, taking over from an older copy on the same
+# line, and last in a folder shared as /var/lib/valdex is, by an operator of the group valdex and
+# then by valdex. Last valdex-central: its configuration, its service (installed off) and its
+# exposure, its alerting rules, and its server answering under the service's confinement while
+# the database cannot be reached. Run it as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install_missing.sh lintian desktop-file-utils python3 libseccomp2
 source scripts/demo_line.sh
 confined_run=$PWD/scripts/confined_run.py
+service_exposure=$PWD/tests/packaging/service_exposure.sh
 
-deb=$(scripts/package.sh | tail -n 1)
-echo "== $(basename "$deb"), $(stat -c %s "$deb") bytes"
+mapfile -t debs < <(scripts/package.sh | tail -n 2)
+for package in "${debs[@]}"; do
+  echo "== $(basename "$package"), $(stat -c %s "$package") bytes"
+done
 
 echo "== lintian"
-lintian --fail-on error "$deb"
+lintian --fail-on error "${debs[@]}"
 
 echo "== apt-get install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "${debs[@]}"
 /usr/bin/valdex4 --version
 desktop-file-validate /usr/share/applications/valdex4.desktop
 grep -qx 'Exec=valdex4 --folder /var/lib/valdex' /usr/share/applications/valdex4.desktop ||
@@ -28,7 +34,8 @@ grep -qx 'Exec=valdex4 --folder /var/lib/valdex' /usr/share/applications/valdex4
   { echo "the example valdex4.ini is not installed" >&2; exit 1; }
 units=/usr/lib/systemd/system
 # verify only warns about a setting it cannot read; any word from it fails the check.
-verified=$(systemd-analyze verify "$units"/valdex-collect{,@}.{service,timer} 2>&1)
+verified=$(systemd-analyze verify "$units"/valdex-collect{,@}.{service,timer} \
+           "$units"/valdex-central.service 2>&1)
 [ -z "$verified" ] || { echo "$verified" >&2; exit 1; }
 
 echo "== the services' exposure (systemd-analyze security, at most 2.0)"
@@ -49,9 +56,13 @@ as_valdex=(setpriv --reuid=valdex --regid=valdex --init-groups
            env -u DISPLAY -u WAYLAND_DISPLAY HOME=/var/lib/valdex)
 data=$(mktemp -d)
 shared=$(mktemp -d)
+# valdex-central's configuration, for a user of no account.
+central_folder=$(mktemp -d)
+chmod 0755 "$central_folder"
 chown valdex:valdex "$data"
-trap 'kill "${simulator:-}" "${older:-}" 2>/dev/null || true
-      wait "${simulator:-}" "${older:-}" 2>/dev/null || true; rm -rf "$data" "$shared"' EXIT
+trap 'kill "${simulator:-}" "${older:-}" "${central:-}" 2>/dev/null || true
+      wait "${simulator:-}" "${older:-}" "${central:-}" 2>/dev/null || true
+      rm -rf "$data" "$shared" "$central_folder"' EXIT
 start_demo_line "$data" "${as_valdex[@]}" /usr/bin/doorsim
 # The operator hands valdex4.ini over to valdex, as the README says, so runs can update it.
 chown valdex:valdex "$data/valdex4.ini"
@@ -146,4 +157,54 @@ if grep -q "DATA NOT SAVED" "$shared/error.txt" || [ "$(stat -c %U "$shared/a.tx
   exit 1
 fi
 echo "the files are $(stat -c '%A %U:%G %n' "$shared"/* | paste -sd ' ')"
-echo "== the installed package passed"
+
+echo "== valdex-central: its files, its service off, its exposure (OK or better)"
+status=0
+/usr/bin/valdex-central >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] ||
+  { echo "valdex-central without a command ended with status $status, not 2" >&2; exit 1; }
+dpkg-query -W -f='${Conffiles}\n' valdex-central | grep -q ' /etc/valdex/central.conf ' ||
+  { echo "/etc/valdex/central.conf is not a conffile of valdex-central" >&2; exit 1; }
+[ ! -e /etc/systemd/system/multi-user.target.wants/valdex-central.service ] ||
+  { echo "the installation enabled valdex-central.service" >&2; exit 1; }
+[ -f /usr/share/valdex-central/prometheus/valdex-rules.yml ] ||
+  { echo "the Prometheus alerting rules are not installed" >&2; exit 1; }
+"$service_exposure" "$units/valdex-central.service"
+
+# As the service runs it, as far as that goes without systemd: as a user of no account (as
+# DynamicUser= makes one), under its system call filter and MemoryDenyWriteExecute. The database
+# refuses every connection; the server must answer all the same and say so.
+echo "== valdex-central serve under its service's confinement, without a database"
+port=$(python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])')
+central_config=$central_folder/central.conf
+cat > "$central_config" <<CONFIG
+database = postgresql://valdex_central@127.0.0.1:1/counts
+port = $port
+CONFIG
+chmod 0644 "$central_config"
+install -m 0644 "$confined_run" "$central_folder/confined_run.py"
+setpriv --reuid=61184 --regid=61184 --clear-groups env -i PATH=/usr/bin:/bin \
+  /usr/bin/python3 "$central_folder/confined_run.py" "$units/valdex-central.service" \
+  /usr/bin/valdex-central --config "$central_config" serve &
+central=$!
+metrics=""
+for _ in $(seq 100); do
+  metrics=$(python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1], timeout=2).read().decode())' \
+            "http://127.0.0.1:$port/metrics" 2>/dev/null) && break
+  sleep 0.1
+done
+grep -qx 'valdex_central_database_up 0' <<<"$metrics" ||
+  { echo "valdex-central served no valdex_central_database_up 0:" >&2; echo "$metrics" >&2
+    exit 1; }
+kill -TERM "$central"
+status=0
+wait "$central" || status=$?
+central=""
+[ "$status" -eq 0 ] ||
+  { echo "valdex-central serve ended with status $status on SIGTERM, not 0" >&2; exit 1; }
+echo "valdex-central answered /metrics and stopped on SIGTERM"
+echo "== the installed packages passed"

@@ -20,8 +20,9 @@ case "$mode" in
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
     ;;
   test)
+    # prometheus brings promtool, man-db man and groff, for the checks of what the packages hold.
     packages=("${program[@]}" libgtest-dev libgmock-dev faketime clang libclang-rt-14-dev procps
-              python3 postgresql xvfb openbox x11-utils xdotool wmctrl)
+              python3 postgresql xvfb openbox x11-utils xdotool wmctrl prometheus man-db)
     build=build
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON)
     ;;
