@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 shift $(($# > 0))
 program=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libpq-dev qt6-charts-dev
-         libqt6opengl6-dev)
+         libqt6opengl6-dev qt6-httpserver-dev qt6-websockets-dev)
 case "$mode" in
   demo)
     packages=("${program[@]}")
@@ -21,7 +21,7 @@ case "$mode" in
     ;;
   test)
     packages=("${program[@]}" libgtest-dev libgmock-dev faketime clang libclang-rt-14-dev procps
-              python3 postgresql xvfb openbox x11-utils xdotool wmctrl)
+              python3 postgresql xvfb openbox x11-utils xdotool wmctrl prometheus)
     build=build
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON)
     ;;
