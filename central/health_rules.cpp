@@ -1,10 +1,7 @@
 #include "health_rules.h"
 
-#include "archive/central_uri.h"
-
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <map>
 
 namespace valdex {
@@ -206,24 +203,6 @@ ArchiveResult Unreadable(CentralSession& session, const HealthQuery& query) {
 
 } // namespace
 
-const char* HealthRuleName(HealthRule rule) {
-    switch (rule) {
-    case HealthRule::SilentStore:
-        return "silent_store";
-    case HealthRule::DeadSensor:
-        return "dead_sensor";
-    case HealthRule::UnitNotAnswering:
-        return "unit_not_answering";
-    case HealthRule::CountsNotSaved:
-        return "counts_not_saved";
-    case HealthRule::ClockDrift:
-        return "clock_drift";
-    case HealthRule::PowerOutages:
-        return "power_outages";
-    }
-    return "";
-}
-
 std::vector<HealthQuery> HealthQueries(UnixTime now, const HealthThresholds& thresholds) {
     const std::string nowText = std::to_string(now);
     return {
@@ -241,8 +220,12 @@ ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
     health = {};
     health.generatedAt = now;
     const std::vector<HealthQuery> queries = HealthQueries(now, thresholds);
+    // Compiling these short statements would take longer than running them.
+    ArchiveResult result = session.run("SELECT set_config('jit', 'off', false)");
+    if (!result.ok)
+        return {false, session.where() + ": cannot turn off JIT compiling: " + result.reason};
     std::vector<SqlRow> rows;
-    ArchiveResult result = Query(session, queries[0], rows);
+    result = Query(session, queries[0], rows);
     if (!result.ok)
         return result;
     std::map<std::string, std::size_t> storeIndex;
@@ -282,36 +265,6 @@ ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
     }
     health.databaseUp = true;
     return {};
-}
-
-ChainHealth ReadChainHealthNow(const std::string& uri, const HealthThresholds& thresholds,
-                               std::chrono::seconds allowed,
-                               std::chrono::seconds statementTimeout) {
-    const auto started = std::chrono::steady_clock::now();
-    ChainHealth health;
-    health.generatedAt = static_cast<UnixTime>(std::time(nullptr));
-    CentralAddress address;
-    ArchiveResult result = ReadCentralUri(uri, address);
-    if (!result.ok) {
-        health.problem = "central database: " + result.reason;
-        return health;
-    }
-    SessionLimits limits{started + allowed, allowed};
-    limits.statementTimeout = statementTimeout;
-    CentralSession session(address, limits);
-    result = session.open();
-    if (!result.ok)
-        result.reason = session.where() + ": " + result.reason;
-    if (result.ok)
-        result = ReadChainHealth(session, health.generatedAt, thresholds, health);
-    if (!result.ok) {
-        health = {};
-        health.generatedAt = static_cast<UnixTime>(std::time(nullptr));
-        health.problem = result.reason;
-    }
-    health.refreshSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return health;
 }
 
 } // namespace valdex

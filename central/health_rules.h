@@ -3,7 +3,6 @@
 #include "archive/central_session.h"
 #include "central/chain_health.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,11 +26,5 @@ std::vector<HealthQuery> HealthQueries(UnixTime now, const HealthThresholds& thr
 // where() starts a failure's reason.
 ArchiveResult ReadChainHealth(CentralSession& session, UnixTime now,
                               const HealthThresholds& thresholds, ChainHealth& health);
-
-// Connects to the database the URI names, reads the health as of now and disconnects. A failure
-// gives a health with databaseUp false, no stores and the reason in problem. No wait outlasts
-// `allowed`; no statement runs longer than statementTimeout.
-ChainHealth ReadChainHealthNow(const std::string& uri, const HealthThresholds& thresholds,
-                               std::chrono::seconds allowed, std::chrono::seconds statementTimeout);
 
 } // namespace valdex

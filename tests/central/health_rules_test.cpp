@@ -362,14 +362,5 @@ TEST_F(HealthRulesTest, UnitsAndRunsBelongToTheirOwnStore) {
     }
 }
 
-TEST_F(HealthRulesTest, AnUnreachableDatabaseGivesItsReason) {
-    ASSERT_TRUE(server.stop());
-    const ChainHealth health =
-        ReadChainHealthNow(server.uri(), {}, std::chrono::seconds(5), std::chrono::seconds(5));
-    EXPECT_FALSE(health.databaseUp);
-    EXPECT_TRUE(health.stores.empty());
-    EXPECT_NE(health.problem.find("cannot connect"), std::string::npos) << health.problem;
-}
-
 } // namespace
 } // namespace valdex

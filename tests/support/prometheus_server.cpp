@@ -1,6 +1,6 @@
 #include "prometheus_server.h"
 
-#include "http_get.h"
+#include "http_client.h"
 
 #include <chrono>
 #include <csignal>
@@ -33,6 +33,13 @@ std::string Configuration(const std::string& target, const std::string& rulesFil
            target + "']\n";
 }
 
+// Whether the server answers the path with 200 within two seconds.
+bool Answers(int port, const std::string& path) {
+    HttpClient client(port);
+    return client.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") &&
+           StatusOf(client.response(std::chrono::seconds(2))) == 200;
+}
+
 } // namespace
 
 PrometheusServer::PrometheusServer(const std::string& target, const std::string& rulesFile) {
@@ -55,7 +62,7 @@ PrometheusServer::PrometheusServer(const std::string& target, const std::string&
         return;
     }
     const auto deadline = std::chrono::steady_clock::now() + kReadyTimeout;
-    while (HttpGet(m_port, "/-/ready", std::chrono::seconds(2)).status != 200) {
+    while (!Answers(m_port, "/-/ready")) {
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_pid = -1;

@@ -1,0 +1,229 @@
+#include "archive/central_schema.h"
+#include "tests/app/child_process.h"
+#include "tests/support/http_client.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/prometheus_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace valdex::test;
+using namespace std::chrono_literals;
+
+class CentralProgramTest : public testing::Test {
+  protected:
+    std::string path(const std::string& name) const { return m_dir.path() + "/" + name; }
+
+    // Runs valdex-central to its end; its standard error in errors.
+    int runToEnd(const std::vector<std::string>& words, std::string& errors) {
+        ChildProcess child(VALDEX_CENTRAL_PATH, words, m_dir.path(), path("out.txt"),
+                           path("err.txt"));
+        int status = 0;
+        if (!child.waitForExit(20000, status))
+            return -1;
+        errors = ReadTextFile(path("err.txt"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // GETs target until check accepts the response or 20 s pass; the last response.
+    std::string getUntil(int port, const std::string& target,
+                         const std::function<bool(const std::string&)>& check) {
+        std::string response;
+        WaitUntil(
+            [&] {
+                HttpClient client(port);
+                client.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+                response = client.response(2s);
+                return check(response);
+            },
+            20000);
+        return response;
+    }
+
+    ScopedWorkDir m_dir;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The central schema, and two stores: "North", which forwarded an hour ago, and "Quiet \"Shop\"",
+// which has been silent for three days.
+void PrepareChain(const PostgresServer& postgres) {
+    valdex::CentralAddress address;
+    ASSERT_TRUE(valdex::ReadCentralUri(postgres.uri(), address).ok);
+    valdex::CentralSession session(address, {std::chrono::steady_clock::now() + 60s, 60s});
+    ASSERT_TRUE(session.open().ok);
+    const valdex::ArchiveResult prepared = valdex::PrepareCentralSchema(session);
+    ASSERT_TRUE(prepared.ok) << prepared.reason;
+    std::string output;
+    ASSERT_TRUE(postgres.query("INSERT INTO valdex_stores(store, time_zone, last_forward_at)"
+                               " VALUES('North', 'UTC', now() - interval '1 hour'),"
+                               " ('Quiet \"Shop\"', 'UTC', now() - interval '3 days')",
+                               output))
+        << output;
+}
+
+TEST_F(CentralProgramTest, ServesTheHealthOfTheDatabaseUntilSigterm) {
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.ok()) << postgres.error();
+    PrepareChain(postgres);
+    const int port = FreeLocalPort();
+    // The command line's port wins over the file's.
+    WriteTextFile(path("central.conf"),
+                  "# test\ndatabase = " + postgres.uri() + "\nport = 1\nrefresh_seconds = 1\n");
+    ChildProcess child(VALDEX_CENTRAL_PATH,
+                       {"--config", path("central.conf"), "serve", "--port", std::to_string(port)},
+                       m_dir.path(), path("out.txt"), path("err.txt"));
+    ASSERT_TRUE(child.started());
+
+    const std::string health = getUntil(port, "/api/health", [](const std::string& response) {
+        return Contains(response, "\"database_up\": true");
+    });
+    EXPECT_EQ(StatusOf(health), 200) << health << ReadTextFile(path("err.txt"));
+    EXPECT_TRUE(Contains(health, "Content-Type: application/json\r\n")) << health;
+    EXPECT_TRUE(Contains(health, "\"store\": \"Quiet \\\"Shop\\\"\"")) << health;
+    EXPECT_TRUE(Contains(health, "\"rules\": [\"silent_store\"]")) << health;
+
+    const std::string metrics = getUntil(
+        port, "/metrics", [](const std::string& response) { return StatusOf(response) == 200; });
+    EXPECT_TRUE(Contains(metrics, "Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n"));
+    EXPECT_TRUE(Contains(metrics, "\nvaldex_central_database_up 1\n")) << metrics;
+    EXPECT_TRUE(Contains(metrics, "\nvaldex_rule_firing{store=\"Quiet \\\"Shop\\\"\",unit=\"\","
+                                  "rule=\"silent_store\"} 1\n"))
+        << metrics;
+    EXPECT_FALSE(Contains(metrics, "valdex_rule_firing{store=\"North\"")) << metrics;
+    EXPECT_EQ(StatusOf(getUntil(port, "/", [](const std::string&) { return true; })), 404);
+
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(child.waitForExit(5000, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A real Prometheus scrapes the server with the alert rules the package installs, and finds the
+// silent store's alert active: pending, as its rule wants an hour before it fires.
+TEST_F(CentralProgramTest, PrometheusSeesTheSilentStoresAlert) {
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.ok()) << postgres.error();
+    PrepareChain(postgres);
+    const int port = FreeLocalPort();
+    WriteTextFile(path("central.conf"), "database = " + postgres.uri() + "\nport = " +
+                                            std::to_string(port) + "\nrefresh_seconds = 1\n");
+    ChildProcess child(VALDEX_CENTRAL_PATH, {"--config", path("central.conf"), "serve"},
+                       m_dir.path(), path("out.txt"), path("err.txt"));
+    ASSERT_TRUE(child.started());
+    PrometheusServer prometheus("127.0.0.1:" + std::to_string(port), VALDEX_RULES_PATH);
+    ASSERT_TRUE(prometheus.ok()) << prometheus.error();
+
+    const std::string alerts =
+        getUntil(prometheus.port(), "/api/v1/alerts", [](const std::string& response) {
+            return Contains(response, "\"alertname\":\"ValdexSilentStore\"");
+        });
+    EXPECT_TRUE(Contains(alerts, "\"alertname\":\"ValdexSilentStore\""))
+        << alerts << prometheus.logTail();
+    EXPECT_TRUE(Contains(alerts, "\"store\":\"Quiet \\\"Shop\\\"\"")) << alerts;
+    EXPECT_TRUE(Contains(alerts, "\"state\":\"pending\"")) << alerts;
+    EXPECT_FALSE(Contains(alerts, "\"store\":\"North\"")) << alerts;
+    const std::string targets =
+        getUntil(prometheus.port(), "/api/v1/targets", [](const std::string&) { return true; });
+    EXPECT_TRUE(Contains(targets, "\"health\":\"up\"")) << targets;
+
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(child.waitForExit(5000, status));
+}
+
+TEST_F(CentralProgramTest, ADatabaseAwayIsServedAsDownAndSaidOnce) {
+    const int port = FreeLocalPort();
+    WriteTextFile(path("central.conf"),
+                  "database = postgresql://valdex@127.0.0.1:" + std::to_string(FreeLocalPort()) +
+                      "/counts\nport = " + std::to_string(port) + "\nrefresh_seconds = 1\n");
+    ChildProcess child(VALDEX_CENTRAL_PATH, {"--config", path("central.conf"), "serve"},
+                       m_dir.path(), path("out.txt"), path("err.txt"));
+    ASSERT_TRUE(child.started());
+    const std::string metrics = getUntil(port, "/metrics", [](const std::string& response) {
+        return Contains(response, "valdex_central_health_refresh_seconds 0.");
+    });
+    EXPECT_TRUE(Contains(metrics, "\nvaldex_central_database_up 0\n")) << metrics;
+    // Refreshes go on every second; the same reason is not repeated.
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    int status = 0;
+    ASSERT_TRUE(child.waitForExit(5000, status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string errors = ReadTextFile(path("err.txt"));
+    const auto first = errors.find("cannot connect");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("cannot connect", first + 1), std::string::npos) << errors;
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> words; // "CONF" stands for the test's config file
+    const char* config;             // nullptr: no file
+    int status;
+    const char* said;
+};
+
+class CentralExitTest : public CentralProgramTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(CentralExitTest, EndsWithItsStatusAndReason) {
+    const ExitCase& row = GetParam();
+    if (row.config != nullptr)
+        WriteTextFile(path("central.conf"), row.config);
+    std::vector<std::string> words;
+    for (const std::string& word : row.words)
+        words.push_back(word == "CONF" ? path("central.conf") : word);
+    std::string errors;
+    EXPECT_EQ(runToEnd(words, errors), row.status) << errors;
+    EXPECT_TRUE(Contains(errors, row.said)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CentralExitTest,
+    testing::Values(ExitCase{"NoCommand", {}, nullptr, 2, "usage: valdex-central"},
+                    ExitCase{"UnknownOption",
+                             {"--config", "CONF", "serve", "--verbose"},
+                             "",
+                             2,
+                             "serve: unknown word '--verbose'"},
+                    ExitCase{"NoConfigFile",
+                             {"--config", "CONF", "serve"},
+                             nullptr,
+                             1,
+                             "central.conf: No such file or directory"},
+                    ExitCase{"BadConfigLine",
+                             {"--config", "CONF", "serve"},
+                             "port = 80\nhost = x\n",
+                             1,
+                             "central.conf:2: unknown key 'host'"},
+                    ExitCase{"NoDatabase",
+                             {"--config", "CONF", "serve"},
+                             "port = 9741\n",
+                             1,
+                             "no database (database = URI)"},
+                    ExitCase{"ListenNotAnAddress",
+                             {"--config", "CONF", "serve", "--listen", "localhost"},
+                             "database = postgresql://valdex@/counts\n",
+                             1,
+                             "listen: not an IP address: 'localhost'"},
+                    ExitCase{"CalendarNotYet",
+                             {"--config", "CONF", "calendar", "show", "Shop 1"},
+                             "",
+                             1,
+                             "calendar: not built yet"}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+} // namespace
