@@ -60,26 +60,30 @@ std::string StoresSql() {
 // One row per unit of a store: its newest hour, the result of its newest run, the clock error of
 // the newest run that read its clock, how many of the store's newest K runs it did not answer or
 // saved nothing in, and on how many of the last 7 local dates (closed days left out) it marked
-// an outage. $1: now; $2, $3: K of not answering and of not saved.
+// an outage. The store's newest runs are found once per store, not once per unit. $1: now;
+// $2, $3: K of not answering and of not saved.
 constexpr const char* kUnitsSql =
-    "WITH clock AS (SELECT to_timestamp($1::bigint) AS now)"
+    "WITH clock AS (SELECT to_timestamp($1::bigint) AS now),"
+    " newest_runs AS (SELECT s.store, k.run_id, k.place FROM valdex_stores s"
+    " CROSS JOIN LATERAL (SELECT run_id, row_number() OVER (ORDER BY run_id DESC) AS place"
+    " FROM valdex_runs r WHERE r.store = s.store ORDER BY run_id DESC"
+    " LIMIT GREATEST($2::integer, $3::integer)) k),"
+    " failing AS (SELECT u.store, u.unit, count(*) FILTER (WHERE n.place <= $2::integer"
+    " AND u.result IN ('no_answer', 'not_found')) AS silent_runs,"
+    " count(*) FILTER (WHERE n.place <= $3::integer"
+    " AND u.result IN ('not_saved', 'format_error')) AS unsaved_runs"
+    " FROM newest_runs n JOIN valdex_run_units u ON u.store = n.store AND u.run_id = n.run_id"
+    " GROUP BY u.store, u.unit)"
     " SELECT su.store, su.unit, COALESCE(EXTRACT(EPOCH FROM su.last_hour_start)::bigint::text,"
     " ''), COALESCE(newest.result, ''), COALESCE(clock_read.clock_error_min::text, ''),"
-    " silent_runs.count, unsaved_runs.count, outages.days"
+    " COALESCE(f.silent_runs, 0), COALESCE(f.unsaved_runs, 0), outages.days"
     " FROM valdex_store_units su JOIN valdex_stores s ON s.store = su.store CROSS JOIN clock"
+    " LEFT JOIN failing f ON f.store = su.store AND f.unit = su.unit"
     " LEFT JOIN LATERAL (SELECT result FROM valdex_run_units u WHERE u.store = su.store"
     " AND u.unit = su.unit ORDER BY run_id DESC LIMIT 1) newest ON true"
     " LEFT JOIN LATERAL (SELECT clock_error_min FROM valdex_run_units u WHERE u.store = su.store"
     " AND u.unit = su.unit AND clock_error_min IS NOT NULL ORDER BY run_id DESC LIMIT 1)"
     " clock_read ON true"
-    " CROSS JOIN LATERAL (SELECT count(*) FROM (SELECT run_id FROM valdex_runs r"
-    " WHERE r.store = su.store ORDER BY run_id DESC LIMIT $2) k JOIN valdex_run_units u"
-    " ON u.store = su.store AND u.run_id = k.run_id AND u.unit = su.unit"
-    " WHERE u.result IN ('no_answer', 'not_found')) silent_runs"
-    " CROSS JOIN LATERAL (SELECT count(*) FROM (SELECT run_id FROM valdex_runs r"
-    " WHERE r.store = su.store ORDER BY run_id DESC LIMIT $3) k JOIN valdex_run_units u"
-    " ON u.store = su.store AND u.run_id = k.run_id AND u.unit = su.unit"
-    " WHERE u.result IN ('not_saved', 'format_error')) unsaved_runs"
     " CROSS JOIN LATERAL (SELECT count(DISTINCT (h.start AT TIME ZONE s.time_zone)::date) AS days"
     " FROM valdex_hours h WHERE h.store = su.store AND h.unit = su.unit AND h.outage"
     " AND h.start > clock.now - interval '7 days' AND h.start <= clock.now"
