@@ -129,7 +129,7 @@ HeadVerdict JudgeRequestHead(std::string_view head) {
         const std::string name = Lowered(line.substr(0, colon));
         NoteBodyHeader(name, value, body);
         if (name == "connection")
-            connection += "," + Lowered(value);
+            connection.append(",").append(Lowered(value));
     }
     if (body.contentLengthBad || body.contentLengths > 1)
         return {kBadRequest, false};
