@@ -1,3 +1,4 @@
+#include "app/central_calendar_command.h"
 #include "app/central_health_source.h"
 #include "central/central_config.h"
 #include "central/health_json.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     if (!ReadSettings(command, settings, reason))
         return Fail(reason);
     if (command.kind != valdex::CentralCommandKind::Serve)
-        return Fail("calendar: not built yet");
+        return valdex::RunCalendarCommand(command, settings);
     // Qt is given the program's name only: every word is ours.
     int qtArgumentCount = 1;
     return Serve(qtArgumentCount, argv, settings, command.configPath);

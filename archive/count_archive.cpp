@@ -115,6 +115,15 @@ constexpr std::array kVersion4{
     "PRAGMA user_version = 4",
 };
 
+// Version 5: a run is marked `sent` once the central archive has committed it with its units'
+// outcomes. Runs of older versions are unsent and go with the next forwarding; the partial index
+// holds exactly the runs that wait.
+constexpr std::array kVersion5{
+    "ALTER TABLE runs ADD COLUMN sent INTEGER NOT NULL DEFAULT 0",
+    "CREATE INDEX runs_unsent ON runs(id) WHERE sent = 0",
+    "PRAGMA user_version = 5",
+};
+
 // Step i brings the schema from version i to version i + 1: its statements, then what moves
 // rows, if anything, then its closing statements.
 struct MigrationStep {
@@ -124,10 +133,9 @@ struct MigrationStep {
 };
 
 const std::array<MigrationStep, CountArchive::kSchemaVersion> kMigrations{
-    MigrationStep{kVersion1},
-    MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
-    MigrationStep{kVersion3},
-    MigrationStep{kVersion4},
+    MigrationStep{kVersion1}, MigrationStep{kVersion2Tables, MoveVersion1Hours, kVersion2Indexes},
+    MigrationStep{kVersion3}, MigrationStep{kVersion4},
+    MigrationStep{kVersion5},
 };
 
 // The statements that save an hour: a collection replaces a row already there and makes it
@@ -392,13 +400,14 @@ ArchiveResult CountArchive::save(std::int64_t runId, const UnitCollection& colle
             {run, unit, TimeValue(collection.receivedAt), collection.raw ? 1 : 0,
              Bytes(collection.dumpText)}))
         return failure(what + ErrorText(query.lastError()));
-    if (!RunStatement(query,
-                      "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, result,"
-                      " verdict, outages_not_corrected, power_outages) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                      {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
-                       CodeValue(UnitResultCode(collection.outcome.result)),
-                       CodeValue(VerdictCode(collection.outcome.verdict)),
-                       collection.outcome.outagesNotCorrected ? 1 : 0, collection.powerOutages}))
+    if (!RunStatement(
+            query,
+            "INSERT INTO run_units(run_id, unit, clock_read_at, clock_error_min, result,"
+            " verdict, outages_not_corrected, power_outages) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+            {run, unit, TimeValue(collection.clockReadAt), collection.clockErrorMinutes,
+             CodeValue(UnitResultCode(collection.outcome.result)),
+             CodeValue(VerdictCode(collection.outcome.verdict)),
+             collection.outcome.outagesNotCorrected ? 1 : 0, collection.powerOutages}))
         return failure(what + ErrorText(query.lastError()));
     // A save without hours leaves the hours alone. An added hour never touches a row already
     // there, whose count is then looked up.

@@ -93,6 +93,32 @@ struct UnsentHour {
     bool operator==(const UnsentHour&) const = default;
 };
 
+// A unit's part in a run the central archive has not yet committed, as the archive keeps it.
+struct UnsentRunUnit {
+    char unit = 'a';
+    std::string result;  // the stored code (unit_outcome.h), e.g. "saved"
+    std::string verdict; // the stored code, empty for none
+    bool outagesNotCorrected = false;
+    std::string clockReadAt; // local "YYYY-MM-DD HH:MM:SS"; empty: the clock was not read
+    int clockErrorMinutes = 0;
+    int powerOutages = 0;
+
+    bool operator==(const UnsentRunUnit&) const = default;
+};
+
+// A run the central archive has not yet committed, with its units by letter. Marking it sent
+// checks that the run still holds what was read.
+struct UnsentRun {
+    std::int64_t id = 0;
+    std::string startedAt; // local "YYYY-MM-DD HH:MM:SS"
+    std::string endedAt;   // local "YYYY-MM-DD HH:MM:SS"; empty: it never ended
+    std::string unitsFound;
+    std::string errorText;
+    std::vector<UnsentRunUnit> units;
+
+    bool operator==(const UnsentRun&) const = default;
+};
+
 // The opening hours of the store: an hour h is a store hour when start <= h < end.
 struct StoreHours {
     int start = 8;
@@ -153,7 +179,7 @@ struct HealthPeriod {
 class CountArchive final {
   public:
     // The schema version this program creates and understands.
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     CountArchive();
     ~CountArchive();
@@ -209,6 +235,16 @@ class CountArchive final {
     // Marks the hours sent, in one transaction, except those saved again since they were read:
     // these stay unsent and go with the next forwarding.
     ArchiveResult markSent(const std::vector<UnsentHour>& hours);
+
+    // The runs that wait for the central archive: unsent runs that ended, or that never ended
+    // and a later run has begun since, so that a run still going is sent once it is over. A run
+    // without a start time, which the central archive could not place, never waits.
+    ArchiveResult unsentRunCount(std::int64_t& count) const;
+    // Up to `limit` of the runs that wait, oldest first, each with its units.
+    ArchiveResult readUnsentRuns(std::size_t limit, std::vector<UnsentRun>& runs) const;
+    // Marks the runs sent, in one transaction, except those that changed since they were read
+    // (ended, or a unit added): these stay unsent and go with the next forwarding.
+    ArchiveResult markRunsSent(const std::vector<UnsentRun>& runs);
 
   private:
     // saveUnit without `added`, addUnit with it.

@@ -2,6 +2,7 @@
 
 #include "archive/central_uri.h"
 #include "chain_health.h"
+#include "store_calendar.h"
 
 #include <optional>
 #include <string>
@@ -33,19 +34,6 @@ struct CentralSettings {
 // "FILE:LINE: reason"; settings is only changed when the whole text is good.
 CentralResult ReadCentralConfig(const std::string& fileName, const std::string& text,
                                 CentralSettings& settings);
-
-// One weekday's hours as `calendar set --hours` gives them.
-struct WeekdayHours {
-    enum class Kind {
-        Hours,   // open from opens to closes
-        Closed,  // closed that weekday every week
-        Default, // back to the store's default hours
-    };
-    int weekday = 1; // ISO: 1 Monday .. 7 Sunday
-    Kind kind = Kind::Default;
-    int opens = 0;  // Hours only: the first open hour, 0-23
-    int closes = 0; // Hours only: the hour it closes, opens+1 to 24
-};
 
 // The words of `calendar set STORE ...` or `calendar show STORE`; dates are "YYYY-MM-DD".
 struct CalendarRequest {

@@ -60,53 +60,12 @@ CentralResult ReadDate(const std::string& option, const std::string& text,
     return {};
 }
 
-constexpr std::array<std::string_view, 7> kWeekdayNames{"mon", "tue", "wed", "thu",
-                                                        "fri", "sat", "sun"};
-
-// 1-7 (ISO, 1 Monday) or the day's first three letters in English, in any case.
-bool ReadWeekday(const std::string& text, int& weekday) {
-    if (ReadWholeNumber(text, 1, 7, weekday))
-        return true;
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto name = std::find(kWeekdayNames.begin(), kWeekdayNames.end(), lower);
-    if (name == kWeekdayNames.end())
-        return false;
-    weekday = static_cast<int>(name - kWeekdayNames.begin()) + 1;
-    return true;
-}
-
-// "HH-HH" with 0 <= opens < closes <= 24.
-bool ReadHourRange(const std::string& text, WeekdayHours& hours) {
-    const auto dash = text.find('-');
-    if (dash == std::string::npos || dash == 0 || dash > 2 || text.size() - dash - 1 > 2)
-        return false;
-    return ReadWholeNumber(text.substr(0, dash), 0, 23, hours.opens) &&
-           ReadWholeNumber(text.substr(dash + 1), 1, 24, hours.closes) &&
-           hours.opens < hours.closes;
-}
-
-// WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default.
+// WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default, each weekday once.
 CentralResult ReadHours(const std::string& text, std::vector<WeekdayHours>& list) {
-    const auto refusal = Refused("--hours: expected WEEKDAY=HH-HH, WEEKDAY=closed or "
-                                 "WEEKDAY=default (WEEKDAY 1-7 or mon-sun): '" +
-                                 text + "'");
-    const auto equals = text.find('=');
-    if (equals == std::string::npos)
-        return refusal;
     WeekdayHours hours;
-    const std::string value = text.substr(equals + 1);
-    if (!ReadWeekday(text.substr(0, equals), hours.weekday))
-        return refusal;
-    if (value == "closed")
-        hours.kind = WeekdayHours::Kind::Closed;
-    else if (value == "default")
-        hours.kind = WeekdayHours::Kind::Default;
-    else if (ReadHourRange(value, hours))
-        hours.kind = WeekdayHours::Kind::Hours;
-    else
-        return refusal;
+    const ArchiveResult read = ReadWeekdayHours(text, hours);
+    if (!read.ok)
+        return Refused(read.reason);
     const bool repeated = std::any_of(list.begin(), list.end(), [&](const WeekdayHours& given) {
         return given.weekday == hours.weekday;
     });

@@ -58,8 +58,10 @@ std::string StoresSql() {
 }
 
 // One row per unit of a store: its newest hour, the result of its newest run, the clock error of
-// the newest run that read its clock, how many of the store's newest K runs it did not answer or
-// saved nothing in, and on how many of the last 7 local dates (closed days left out) it marked
+// the newest run that read its clock, in how many of the store's newest K runs it did not answer
+// (no answer, not found, or not called at all: a unit that stops answering is called by the
+// store's later runs no more, yet it is still the store's) and how many it saved nothing in, and
+// on how many of the last 7 local dates (closed days left out) it marked
 // an outage. The store's newest runs are found once per store, not once per unit. $1: now;
 // $2, $3: K of not answering and of not saved.
 constexpr const char* kUnitsSql =
@@ -68,16 +70,20 @@ constexpr const char* kUnitsSql =
     " CROSS JOIN LATERAL (SELECT run_id, row_number() OVER (ORDER BY run_id DESC) AS place"
     " FROM valdex_runs r WHERE r.store = s.store ORDER BY run_id DESC"
     " LIMIT GREATEST($2::integer, $3::integer)) k),"
+    " listened AS (SELECT store, count(*) FILTER (WHERE place <= $2::integer) AS runs"
+    " FROM newest_runs GROUP BY store),"
     " failing AS (SELECT u.store, u.unit, count(*) FILTER (WHERE n.place <= $2::integer"
-    " AND u.result IN ('no_answer', 'not_found')) AS silent_runs,"
+    " AND u.result NOT IN ('no_answer', 'not_found')) AS answered_runs,"
     " count(*) FILTER (WHERE n.place <= $3::integer"
     " AND u.result IN ('not_saved', 'format_error')) AS unsaved_runs"
     " FROM newest_runs n JOIN valdex_run_units u ON u.store = n.store AND u.run_id = n.run_id"
     " GROUP BY u.store, u.unit)"
     " SELECT su.store, su.unit, COALESCE(EXTRACT(EPOCH FROM su.last_hour_start)::bigint::text,"
     " ''), COALESCE(newest.result, ''), COALESCE(clock_read.clock_error_min::text, ''),"
-    " COALESCE(f.silent_runs, 0), COALESCE(f.unsaved_runs, 0), outages.days"
+    " COALESCE(l.runs, 0) - COALESCE(f.answered_runs, 0), COALESCE(f.unsaved_runs, 0),"
+    " outages.days"
     " FROM valdex_store_units su JOIN valdex_stores s ON s.store = su.store CROSS JOIN clock"
+    " LEFT JOIN listened l ON l.store = su.store"
     " LEFT JOIN failing f ON f.store = su.store AND f.unit = su.unit"
     " LEFT JOIN LATERAL (SELECT result FROM valdex_run_units u WHERE u.store = su.store"
     " AND u.unit = su.unit ORDER BY run_id DESC LIMIT 1) newest ON true"

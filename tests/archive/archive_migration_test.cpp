@@ -1,7 +1,7 @@
 // Archives of older schemas brought up to date in place: the first schema's hours, which name
 // only a local date and hour, each at the instant it began in the machine's zone; the second
 // schema's power-out marks archived as counts, mended into outage hours where that can be told;
-// the third schema's outcome sentences, read into codes.
+// the third schema's outcome sentences, read into codes; the fourth schema's runs, unsent.
 #include "archive/count_archive.h"
 #include "plain_db.h"
 #include "tests/support/temp_dir.h"
@@ -264,6 +264,39 @@ TEST(Version3MigrationTest, OutcomeSentencesBecomeCodes) {
                         " WHERE name = 'outcome'")
                   .toInt(),
               0);
+}
+
+// The fourth schema's runs know nothing of the central archive: every one is unsent, and those
+// that are over go with the next forwarding.
+TEST(Version4MigrationTest, RunsBecomeUnsent) {
+    ScopedWorkDir dir;
+    {
+        // A file of this version taken back to the fourth schema, with its runs.
+        CountArchive archive;
+        ASSERT_TRUE(archive.open("counts.sqlite").ok);
+        archive.close();
+        PlainDb db("counts.sqlite");
+        for (const char* statement :
+             {"DROP INDEX runs_unsent", "ALTER TABLE runs DROP COLUMN sent",
+              "INSERT INTO runs(id, started_at, ended_at) VALUES"
+              " (1, '2026-12-15 02:00:00', '2026-12-15 02:03:00'),"
+              " (2, '2026-12-16 02:00:00', NULL), (3, '2026-12-17 02:00:00', NULL)",
+              "PRAGMA user_version = 4"})
+            db.exec(statement);
+    }
+    CountArchive archive;
+    const ArchiveResult opened = archive.open("counts.sqlite");
+    ASSERT_TRUE(opened.ok) << opened.reason;
+
+    PlainDb db("counts.sqlite");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM runs WHERE sent = 0").toInt(), 3);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'runs_unsent'").toInt(),
+              1);
+    std::vector<UnsentRun> runs;
+    ASSERT_TRUE(archive.readUnsentRuns(10, runs).ok);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].id, 1);
+    EXPECT_EQ(runs[1].id, 2);
 }
 
 } // namespace

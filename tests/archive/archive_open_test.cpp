@@ -186,9 +186,9 @@ TEST(ArchiveReaderTest, RefusesWhatItCannotReadAndCreatesNothing) {
         {"newer schema",
          [] {
              PlainDb db("counts.sqlite");
-             db.exec("PRAGMA user_version = 5");
+             db.exec("PRAGMA user_version = 6");
          },
-         "schema version 5 is not"},
+         "schema version 6 is not"},
         {"garbage bytes", [] { WriteTextFile("counts.sqlite", std::string(4096, '\x5a')); },
          "not a database"},
     };

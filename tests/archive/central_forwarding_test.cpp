@@ -272,7 +272,9 @@ TEST_F(ForwardingTest, ARoleWithoutCreateRightsForwardsIntoTheSchemaMadeBefore) 
         << refused.reason;
 
     central("GRANT SELECT ON valdex_schema TO clerk");
-    central("GRANT SELECT, INSERT, UPDATE ON valdex_hours TO clerk");
+    central("GRANT SELECT, INSERT, UPDATE ON valdex_hours, valdex_stores, valdex_runs,"
+            " valdex_store_units, valdex_unit_days TO clerk");
+    central("GRANT SELECT, INSERT, DELETE ON valdex_run_units TO clerk");
     const ArchiveResult forwarded = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
     EXPECT_EQ(report.sent, 1);

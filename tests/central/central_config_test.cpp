@@ -158,7 +158,7 @@ TEST(CentralCommandLine, CalendarSetTakesEveryKindOfDay) {
     const CentralCommand command = Parsed(
         {"calendar", "set", "Shop 12", "--closed", "2026-12-24", "--reason", "Christmas Eve",
          "--open", "2026-12-27", "--hours", "1=9-20", "--hours", "sun=closed", "--hours",
-         "Sat=default", "--hours", "5=00-24", "--database", "postgresql://writer@db/counts"});
+         "sat=default", "--hours", "5=00-24", "--database", "postgresql://writer@db/counts"});
     EXPECT_EQ(command.kind, CentralCommandKind::CalendarSet);
     const CalendarRequest& request = command.calendar;
     EXPECT_EQ(request.store, "Shop 12");
@@ -167,13 +167,13 @@ TEST(CentralCommandLine, CalendarSetTakesEveryKindOfDay) {
     EXPECT_EQ(request.openDate, "2026-12-27");
     ASSERT_EQ(request.hours.size(), 4u);
     EXPECT_EQ(request.hours[0].weekday, 1);
-    EXPECT_EQ(request.hours[0].kind, WeekdayHours::Kind::Hours);
+    EXPECT_EQ(request.hours[0].kind, WeekdayHoursKind::Hours);
     EXPECT_EQ(request.hours[0].opens, 9);
     EXPECT_EQ(request.hours[0].closes, 20);
     EXPECT_EQ(request.hours[1].weekday, 7);
-    EXPECT_EQ(request.hours[1].kind, WeekdayHours::Kind::Closed);
+    EXPECT_EQ(request.hours[1].kind, WeekdayHoursKind::Closed);
     EXPECT_EQ(request.hours[2].weekday, 6);
-    EXPECT_EQ(request.hours[2].kind, WeekdayHours::Kind::Default);
+    EXPECT_EQ(request.hours[2].kind, WeekdayHoursKind::Default);
     EXPECT_EQ(request.hours[3].opens, 0);
     EXPECT_EQ(request.hours[3].closes, 24);
     ASSERT_TRUE(command.database.has_value());
@@ -247,16 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "--open is given twice"},
         BadLine{"HoursBackwards",
                 {"calendar", "set", "S", "--hours", "1=20-9"},
-                "--hours: expected WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default (WEEKDAY "
-                "1-7 or mon-sun): '1=20-9'"},
+                "mon: the hours 20-9 are not whole hours 0 <= opens < closes <= 24"},
         BadLine{"HoursPast24",
                 {"calendar", "set", "S", "--hours", "1=8-25"},
-                "--hours: expected WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default (WEEKDAY "
-                "1-7 or mon-sun): '1=8-25'"},
+                "mon: the hours 8-25 are not whole hours 0 <= opens < closes <= 24"},
         BadLine{"WeekdayZero",
                 {"calendar", "set", "S", "--hours", "0=closed"},
-                "--hours: expected WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default (WEEKDAY "
-                "1-7 or mon-sun): '0=closed'"},
+                "--hours \"0=closed\": give WEEKDAY=HH-HH, WEEKDAY=closed or WEEKDAY=default, "
+                "the weekday mon tue wed thu fri sat sun or 1-7"},
         BadLine{"WeekdayTwice",
                 {"calendar", "set", "S", "--hours", "mon=closed", "--hours", "1=8-9"},
                 "--hours: weekday 1 is given twice"},

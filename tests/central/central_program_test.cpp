@@ -145,6 +145,38 @@ TEST_F(CentralProgramTest, PrometheusSeesTheSilentStoresAlert) {
     ASSERT_TRUE(child.waitForExit(5000, status));
 }
 
+// Head office closes a day and gives a weekday its own hours with one command, and sees them;
+// a store the database does not know is refused with the reason.
+TEST_F(CentralProgramTest, TheCalendarCommandsChangeAndShowAStore) {
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.ok()) << postgres.error();
+    PrepareChain(postgres);
+    WriteTextFile(path("central.conf"), "database = postgresql://nobody@/nowhere\n");
+    const std::vector<std::string> config = {"--config", path("central.conf")};
+    auto words = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = config;
+        all.insert(all.end(), tail.begin(), tail.end());
+        all.insert(all.end(), {"--database", postgres.uri()});
+        return all;
+    };
+    std::string errors;
+    EXPECT_EQ(runToEnd(words({"calendar", "set", "North", "--closed", "2026-12-25", "--reason",
+                              "Christmas", "--hours", "sun=closed"}),
+                       errors),
+              0)
+        << errors;
+    EXPECT_EQ(runToEnd(words({"calendar", "show", "North"}), errors), 0) << errors;
+    const std::string shown = ReadTextFile(path("out.txt"));
+    EXPECT_TRUE(Contains(shown, "closed 2026-12-25: Christmas")) << shown;
+    EXPECT_TRUE(Contains(shown, "sun closed")) << shown;
+    std::string rows;
+    ASSERT_TRUE(postgres.query("SELECT store, date, reason FROM valdex_closed_days", rows));
+    EXPECT_EQ(rows, "North|2026-12-25|Christmas");
+
+    EXPECT_EQ(runToEnd(words({"calendar", "show", "Nowhere"}), errors), 1);
+    EXPECT_TRUE(Contains(errors, "no store named")) << errors;
+}
+
 TEST_F(CentralProgramTest, ADatabaseAwayIsServedAsDownAndSaidOnce) {
     const int port = FreeLocalPort();
     WriteTextFile(path("central.conf"),
@@ -219,11 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "database = postgresql://valdex@/counts\n",
                              1,
                              "listen: not an IP address: 'localhost'"},
-                    ExitCase{"CalendarNotYet",
+                    ExitCase{"CalendarWithoutDatabase",
                              {"--config", "CONF", "calendar", "show", "Shop 1"},
                              "",
                              1,
-                             "calendar: not built yet"}),
+                             "no database (database = URI, or --database URI)"}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 } // namespace

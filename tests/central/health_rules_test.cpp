@@ -185,7 +185,9 @@ TEST_F(HealthRulesTest, RunRulesFireOnTheStoresNewestRunsInARow) {
          {"unit_not_answering"}},
         {"AnsweredBetween", {"no_answer", "no_answer", "saved", "no_answer"}, {}},
         {"OnlyTwoRuns", {"no_answer", "no_answer"}, {}},
-        {"GoneFromTheNewestRun", {"no_answer", "no_answer", ""}, {}},
+        // A unit not found is no longer called by the runs after.
+        {"NotCalledAfterItWasNotFound", {"saved", "not_found", "", ""}, {"unit_not_answering"}},
+        {"NotCalledButAnsweredSince", {"not_found", "", "saved"}, {}},
         {"NotSavedThreeTimes", {"not_saved", "format_error", "not_saved"}, {"counts_not_saved"}},
         {"NotSavedAndNoAnswerMixed", {"not_saved", "no_answer", "not_saved"}, {}},
         {"AllSaved", {"saved", "saved_raw", "imported"}, {}},

@@ -1,4 +1,4 @@
-// A chain's health behind real runs: six stores collect their units from the simulator on three
+// A chain's health behind real runs: seven stores collect their units from the simulator on three
 // nights and forward to one private PostgreSQL server, each with its own trouble; the health rules
 // then name exactly the stores and units in trouble, and a store closed on the days its computer
 // was off is not silent.
@@ -26,7 +26,10 @@ struct StoreCase {
     const char* store;
     const char* units; // the simulator's units, the same every night
     int nights;        // how many of the nights its computer runs
-    int status;        // the exit status of its runs
+    // The exit status of its first run and of the later ones: a unit not found is called no
+    // more once the run has written the units it found into valdex4.ini.
+    int firstStatus;
+    int laterStatus;
 };
 
 // "store" or "store/unit" for each rule that fires.
@@ -49,7 +52,7 @@ class ChainHealthE2eTest : public ::testing::Test {
 
     void collectNights(const StoreCase& c) {
         CollectedFolder shop;
-        shop.expectedStatus = c.status;
+        shop.expectedStatus = c.firstStatus;
         const IniValues ini{{"UNITS_FOUND", "ab"},
                             {"LAST_DUMP_TIME_A", "2006:04:10:02"},
                             {"LAST_DUMP_TIME_B", "2006:04:10:02"},
@@ -59,6 +62,7 @@ class ChainHealthE2eTest : public ::testing::Test {
         for (int night = 0; night < c.nights; ++night) {
             const ProcessResult run = shop.collect(kNights[night], c.units, ini);
             EXPECT_TRUE(Contains(run.stderrText, "central archive: ")) << run.stderrText;
+            shop.expectedStatus = c.laterStatus;
         }
         // The stores run at 2006's dates, the database server at the real time: its record of
         // the store's last forwarding is set to the night the store last ran, as a server at
@@ -89,13 +93,14 @@ class ChainHealthE2eTest : public ::testing::Test {
 
 TEST_F(ChainHealthE2eTest, EveryRuleFiresForItsStoreAndUnitAndNoClosedDayMakesOneFire) {
     const StoreCase stores[] = {
-        {"North", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 3, 0},
-        {"Dead sensor", "unit a hours=24 counts=5\nunit b hours=24 counts=0\n", 3, 0},
-        {"Mute unit", "unit a hours=24 counts=5\nunit b silent\n", 3, 1},
+        {"North", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 3, 0, 0},
+        {"Dead sensor", "unit a hours=24 counts=5\nunit b hours=24 counts=0\n", 3, 0, 0},
+        {"Mute unit", "unit a hours=24 counts=5\nunit b silent\n", 3, 1, 0},
+        {"Bad lines", "unit a hours=24 counts=5\nunit b hours=24 counts=3 bad-line=5\n", 3, 1, 1},
         {"Drifting", "unit a hours=24 counts=5 offset=25\nunit b hours=24 counts=3 power-out=12\n",
-         3, 0},
-        {"PC off", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 1, 0},
-        {"Holiday", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 1, 0},
+         3, 0, 0},
+        {"PC off", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 1, 0, 0},
+        {"Holiday", "unit a hours=24 counts=5\nunit b hours=24 counts=3\n", 1, 0, 0},
     };
     for (const StoreCase& c : stores) {
         SCOPED_TRACE(c.store);
@@ -110,13 +115,11 @@ TEST_F(ChainHealthE2eTest, EveryRuleFiresForItsStoreAndUnitAndNoClosedDayMakesOn
         << output;
 
     const ChainHealth health = readHealth();
-    ASSERT_EQ(health.stores.size(), 6u);
+    ASSERT_EQ(health.stores.size(), 7u);
     const std::map<std::string, std::set<std::string>> expected = {
-        {"Dead sensor/b", {"dead_sensor"}},
-        {"Mute unit/b", {"unit_not_answering"}},
-        {"Drifting/a", {"clock_drift"}},
-        {"Drifting/b", {"power_outages"}},
-        {"PC off", {"silent_store"}},
+        {"Dead sensor/b", {"dead_sensor"}},    {"Mute unit/b", {"unit_not_answering"}},
+        {"Bad lines/b", {"counts_not_saved"}}, {"Drifting/a", {"clock_drift"}},
+        {"Drifting/b", {"power_outages"}},     {"PC off", {"silent_store"}},
     };
     EXPECT_EQ(FiringRules(health), expected);
     for (const StoreHealthState& store : health.stores) {
