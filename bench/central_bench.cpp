@@ -8,6 +8,8 @@
 #include "archive/central_schema.h"
 #include "archive/central_uri.h"
 #include "central/health_rules.h"
+#include "tests/app/child_process.h"
+#include "tests/support/http_client.h"
 #include "tests/support/postgres_server.h"
 
 #include <algorithm>
@@ -165,6 +167,55 @@ bool ExplainHealthReads(CentralSession& session, UnixTime now) {
     return noScan;
 }
 
+// Runs valdex-central on the chain and times `times` requests of each of its two pages, one
+// after another on fresh connections, as Prometheus scrapes.
+bool TimeRequests(const std::string& uri, const std::string& folder, int times) {
+    const int port = test::FreeLocalPort();
+    {
+        std::FILE* config = std::fopen((folder + "/central.conf").c_str(), "w");
+        if (config == nullptr)
+            return false;
+        std::fprintf(config, "database = %s\nport = %d\n", uri.c_str(), port);
+        std::fclose(config);
+    }
+    test::ChildProcess server(VALDEX_CENTRAL_PATH, {"--config", folder + "/central.conf", "serve"},
+                              folder, folder + "/central.out", folder + "/central.err");
+    // The first refresh has read the chain once the health names its stores.
+    const bool ready = test::WaitUntil(
+        [port] {
+            test::HttpClient client(port);
+            return client.send("GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n") &&
+                   test::BodyOf(client.response(std::chrono::seconds(5))).find("\"units\"") !=
+                       std::string::npos;
+        },
+        120000);
+    if (!ready) {
+        std::fprintf(stderr, "valdex-central did not serve the chain within 2 minutes\n");
+        return false;
+    }
+    for (const char* page : {"/metrics", "/api/health"}) {
+        std::vector<double> seconds;
+        std::size_t bytes = 0;
+        for (int i = 0; i < times; ++i) {
+            const SteadyClock::time_point started = SteadyClock::now();
+            test::HttpClient client(port);
+            const std::string response =
+                client.send(std::string("GET ") + page + " HTTP/1.1\r\nHost: x\r\n\r\n")
+                    ? client.response(std::chrono::seconds(10))
+                    : std::string();
+            seconds.push_back(SecondsSince(started));
+            if (test::StatusOf(response) != 200) {
+                std::fprintf(stderr, "%s answered: %.80s\n", page, response.c_str());
+                return false;
+            }
+            bytes = response.size();
+        }
+        std::printf("%-12s %d requests: p50 %.2f ms  p99 %.2f ms  (%zu bytes each)\n", page, times,
+                    Percentile(seconds, 0.5) * 1000, Percentile(seconds, 0.99) * 1000, bytes);
+    }
+    return true;
+}
+
 struct StoreNight {
     std::string store;
     std::string path;
@@ -272,6 +323,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a scratch folder\n");
         return 1;
     }
+    ok = TimeRequests(server.uri(), folder, 1000) && ok;
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&seconds, &local);
