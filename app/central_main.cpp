@@ -22,7 +22,7 @@ constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
 
 // Far more than any central.conf holds; a larger file is not one.
-constexpr std::size_t kLargestConfig = 64 * 1024;
+constexpr std::size_t kLargestConfig = std::size_t{64} * 1024;
 
 int Fail(const std::string& reason) {
     std::fprintf(stderr, "valdex-central: %s\n", reason.c_str());

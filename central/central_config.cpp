@@ -99,7 +99,7 @@ CentralResult ReadCentralConfig(const std::string& fileName, const std::string& 
         const std::string value(Trimmed(line.substr(equals + 1)));
         const auto reader = KeyReaders().find(key);
         if (reader == KeyReaders().end())
-            return {false, where + "unknown key '" + key + "'"};
+            return {false, std::string(where).append("unknown key '").append(key).append("'")};
         if (const auto earlier = lineOfKey.find(key); earlier != lineOfKey.end())
             return {false, where + key + " is set twice (first on line " +
                                std::to_string(earlier->second) + ")"};

@@ -156,7 +156,7 @@ CentralResult ReadCalendar(Words& words, CentralCommand& command) {
         return Refused("calendar: unknown word '" + action + "'");
     command.kind =
         action == "set" ? CentralCommandKind::CalendarSet : CentralCommandKind::CalendarShow;
-    if (const CentralResult store = ReadStore(words, command.calendar); !store.ok)
+    if (CentralResult store = ReadStore(words, command.calendar); !store.ok)
         return store;
     CentralResult refusal;
     while (!words.done()) {
@@ -166,11 +166,15 @@ CentralResult ReadCalendar(Words& words, CentralCommand& command) {
                                        (option == "--closed" || option == "--reason" ||
                                         option == "--open" || option == "--hours"));
         if (!known)
-            return Refused("calendar " + action + ": unknown word '" + option + "'");
+            return Refused(std::string("calendar ")
+                               .append(action)
+                               .append(": unknown word '")
+                               .append(option)
+                               .append("'"));
         std::string value;
         if (!words.takeValue(option, value, refusal))
             return refusal;
-        if (const CentralResult read = ReadCalendarSetOption(option, value, command); !read.ok)
+        if (CentralResult read = ReadCalendarSetOption(option, value, command); !read.ok)
             return read;
     }
     if (command.kind == CentralCommandKind::CalendarSet)

@@ -107,7 +107,7 @@ ArchiveResult CheckChange(const CalendarChange& change) {
     }
     std::set<int> weekdays;
     for (const WeekdayHours& hours : change.weekdayHours) {
-        if (const ArchiveResult checked = CheckWeekdayHours(hours); !checked.ok)
+        if (ArchiveResult checked = CheckWeekdayHours(hours); !checked.ok)
             return checked;
         if (!weekdays.insert(hours.weekday).second)
             return {false, WeekdayText(hours.weekday) + " is given more than once"};
@@ -117,7 +117,7 @@ ArchiveResult CheckChange(const CalendarChange& change) {
 
 ArchiveResult CheckStoreKnown(CentralSession& session, const std::string& store) {
     std::vector<SqlRow> rows;
-    const ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
+    ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
     if (!looked.ok)
         return looked;
     if (rows.empty() || rows[0].empty() || rows[0][0] != "t")
@@ -231,7 +231,7 @@ ArchiveResult ShowCalendar(CentralSession& session, const std::string& store,
             return {false, what + "the server gave back rows of another shape"};
         const std::string day = WeekdayText(*weekday);
         if (row[1] != "t")
-            lines.push_back(day + " " + defaultHours + " (default)");
+            lines.push_back(std::string(day).append(" ").append(defaultHours).append(" (default)"));
         else if (row[2].empty())
             lines.push_back(day + " closed");
         else

@@ -11,7 +11,7 @@ namespace valdex {
 // What a server on the network must refuse, since Qt HttpServer 6.4 bounds nothing of its own.
 struct HttpBounds {
     // A request line and headers larger than this get 431 and the connection closes.
-    std::size_t maxHeadBytes = 16 * 1024;
+    std::size_t maxHeadBytes = std::size_t{16} * 1024;
     // A request not whole within this time of the connection's start or of the previous
     // response gets 408 and the connection closes; an idle connection closes quietly.
     std::chrono::milliseconds requestTime{10000};
