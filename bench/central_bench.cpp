@@ -243,8 +243,10 @@ ArchiveResult CollectNight(CountArchive& archive, const Today& today) {
     return result;
 }
 
-// Every store forwards its night at once, as the stores' PCs do after their runs.
-bool ForwardNight(int stores, const std::string& uri, const std::string& folder, Today today) {
+// Every store forwards its night at once, as the stores' PCs do after their runs; `what` names
+// how they connect.
+bool ForwardNight(const char* what, int stores, const std::string& uri, const std::string& folder,
+                  Today today) {
     std::vector<StoreNight> nights;
     for (int index = 0; index < stores; ++index)
         nights.push_back(
@@ -277,10 +279,10 @@ bool ForwardNight(int stores, const std::string& uri, const std::string& folder,
         if (!night.result.ok && failed++ == 0)
             std::fprintf(stderr, "%s: %s\n", night.store.c_str(), night.result.reason.c_str());
     }
-    std::printf("nightly forwarding, %d stores at once: %lld hours in %.2f s, %.0f hours/s,"
+    std::printf("nightly forwarding, %d stores at once, %s: %lld hours in %.2f s, %.0f hours/s,"
                 " %d stores failed\n",
-                stores, static_cast<long long>(rows), seconds, static_cast<double>(rows) / seconds,
-                failed);
+                stores, what, static_cast<long long>(rows), seconds,
+                static_cast<double>(rows) / seconds, failed);
     return failed == 0;
 }
 
@@ -327,7 +329,14 @@ int main(int argc, char** argv) {
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    ok = ForwardNight(stores, server.uri(), folder, {local.tm_year + 1900, local.tm_yday}) && ok;
+    const Today today{local.tm_year + 1900, local.tm_yday};
+    ok = ForwardNight("connect_timeout 5 s (the default)", stores, server.uri(), folder, today) &&
+         ok;
+    // The same stores again with the next night's run, each willing to wait for its login: what
+    // the server manages once every store gets in.
+    ok = ForwardNight("connect_timeout 60 s", stores, server.uri() + "&connect_timeout=60", folder,
+                      today) &&
+         ok;
     ok = TimeHealthReads(session, static_cast<UnixTime>(std::time(nullptr)), 50) && ok;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
