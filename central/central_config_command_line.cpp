@@ -1,7 +1,6 @@
 #include "archive/store_name.h"
 #include "central_config.h"
 #include "central_numbers.h"
-#include "platform/civil_time.h"
 
 #include <algorithm>
 #include <array>
@@ -37,17 +36,6 @@ class Words {
 
 CentralResult Refused(std::string reason) {
     return {false, std::move(reason)};
-}
-
-// A date of the calendar: ReadIsoDate takes any day 1-31, so the day must also come back as
-// itself from its count of days (no 30 February).
-bool IsCalendarDate(const std::string& text) {
-    const std::optional<CivilDate> date = ReadIsoDate(text);
-    if (!date)
-        return false;
-    const NaiveFields fields =
-        ToNaiveFields(DaysFromCivil(date->year, date->month, date->day) * 86400);
-    return fields.month == date->month && fields.day == date->day;
 }
 
 CentralResult ReadDate(const std::string& option, const std::string& text,

@@ -40,16 +40,6 @@ constexpr const char* kShowClosedDays =
     " WHERE c.store = $1 AND c.date >= (now() AT TIME ZONE s.time_zone)::date - $2::integer"
     " ORDER BY c.date";
 
-// A calendar date: "YYYY-MM-DD" whose day exists in its month.
-bool IsCalendarDate(const std::string& text) {
-    const std::optional<CivilDate> date = ReadIsoDate(text);
-    if (!date)
-        return false;
-    const NaiveFields back = ToNaiveFields(DaysFromCivil(date->year, date->month, date->day) *
-                                           static_cast<CalTime>(kSecondsPerDay));
-    return back.month == date->month && back.day == date->day;
-}
-
 bool HasLineBreakOrControl(const std::string& text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
@@ -158,6 +148,15 @@ ArchiveResult WriteChange(CentralSession& session, const CalendarChange& change)
 }
 
 } // namespace
+
+bool IsCalendarDate(const std::string& text) {
+    const std::optional<CivilDate> date = ReadIsoDate(text);
+    if (!date)
+        return false;
+    const NaiveFields back = ToNaiveFields(DaysFromCivil(date->year, date->month, date->day) *
+                                           static_cast<CalTime>(kSecondsPerDay));
+    return back.month == date->month && back.day == date->day;
+}
 
 std::optional<int> ReadWeekday(std::string_view text) {
     for (std::size_t i = 0; i < kWeekdayNames.size(); ++i) {

@@ -38,6 +38,9 @@ struct CalendarChange {
     std::vector<WeekdayHours> weekdayHours;
 };
 
+// Whether the text is a date "YYYY-MM-DD" whose day exists in its month (no 30 February).
+bool IsCalendarDate(const std::string& text);
+
 // "mon" .. "sun" or "1" .. "7" as an ISO weekday; nothing for other text.
 std::optional<int> ReadWeekday(std::string_view text);
 
