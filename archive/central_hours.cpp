@@ -42,15 +42,26 @@ constexpr const char* kUpsert =
 // local hour h, so the two rows of a repeated autumn hour share a bit. A date left without hours
 // keeps a row of empty masks.
 constexpr const char* kUnitDays =
-    "INSERT INTO valdex_unit_days(store, unit, date, present_mask, counted_mask, flagged_mask)"
+    "INSERT INTO valdex_unit_days(store, unit, date, present_mask, counted_mask, flagged_mask,"
+    " total)"
     " SELECT $1::text, t.unit, t.date, COALESCE(bit_or(1 << h.hour), 0),"
     " COALESCE(bit_or(CASE WHEN h.count > 0 THEN 1 << h.hour ELSE 0 END), 0),"
     " COALESCE(bit_or(CASE WHEN h.zero_filled OR h.merged OR h.gap_filled OR h.outage"
-    " THEN 1 << h.hour ELSE 0 END), 0)"
+    " THEN 1 << h.hour ELSE 0 END), 0), COALESCE(SUM(h.count), 0)"
     " FROM unnest($2::char(1)[], $3::date[]) AS t(unit, date) LEFT JOIN valdex_hours h"
     " ON h.store = $1::text AND h.unit = t.unit AND h.date = t.date GROUP BY t.unit, t.date"
     " ON CONFLICT(store, unit, date) DO UPDATE SET present_mask = excluded.present_mask,"
-    " counted_mask = excluded.counted_mask, flagged_mask = excluded.flagged_mask";
+    " counted_mask = excluded.counted_mask, flagged_mask = excluded.flagged_mask,"
+    " total = excluded.total";
+
+// The store's days the batch touched, summed again from their units' days.
+constexpr const char* kStoreDays =
+    "INSERT INTO valdex_store_days(store, date, total, units, present_all, flagged_any)"
+    " SELECT store, date, SUM(total), COUNT(*), bit_and(present_mask), bit_or(flagged_mask)"
+    " FROM valdex_unit_days WHERE store = $1::text AND date = ANY($2::date[])"
+    " GROUP BY store, date"
+    " ON CONFLICT(store, date) DO UPDATE SET total = excluded.total, units = excluded.units,"
+    " present_all = excluded.present_all, flagged_any = excluded.flagged_any";
 
 // Each unit's newest hour only moves forward; a resent older hour leaves it.
 constexpr const char* kStoreUnits =
@@ -140,6 +151,8 @@ ArchiveResult StoreBatch(CentralSession& session, const CentralSettings& central
         dates.add(row[1]);
     }
     result = session.run(kUnitDays, {central.store, units.text(), dates.text()});
+    if (result.ok)
+        result = session.run(kStoreDays, {central.store, dates.text()});
     if (result.ok)
         result = session.run(kStoreUnits, {central.store, columns.units(), columns.starts()});
     return result;

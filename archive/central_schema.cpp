@@ -114,12 +114,38 @@ constexpr std::array kCentralVersion4{
     "INSERT INTO valdex_schema(version) VALUES(4)",
 };
 
+// Version 5: the figures head office's pages show, kept beside the masks so that no page sums a
+// period's hours. Each unit's day gets its total; each store's day the sum of its units' totals,
+// how many units had hours that day, the hours every one of them has (bit_and of the present
+// masks) and the hours any of them had flagged. A store's region and group, head office's to set
+// with SQL, sort the stores into the pages' filters.
+constexpr std::array kCentralVersion5{
+    "ALTER TABLE valdex_unit_days ADD COLUMN total BIGINT NOT NULL DEFAULT 0",
+    "UPDATE valdex_unit_days d SET total = s.total FROM (SELECT store, unit, date,"
+    " SUM(count) AS total FROM valdex_hours GROUP BY store, unit, date) s"
+    " WHERE d.store = s.store AND d.unit = s.unit AND d.date = s.date",
+    "CREATE TABLE valdex_store_days("
+    "store TEXT NOT NULL REFERENCES valdex_stores ON DELETE CASCADE, date DATE NOT NULL,"
+    " total BIGINT NOT NULL, units SMALLINT NOT NULL, present_all INTEGER NOT NULL,"
+    " flagged_any INTEGER NOT NULL, PRIMARY KEY(store, date))",
+    "CREATE INDEX valdex_store_days_by_date ON valdex_store_days(date)",
+    "INSERT INTO valdex_store_days(store, date, total, units, present_all, flagged_any)"
+    " SELECT d.store, d.date, SUM(d.total), COUNT(*), bit_and(d.present_mask),"
+    " bit_or(d.flagged_mask) FROM valdex_unit_days d JOIN valdex_stores s ON s.store = d.store"
+    " GROUP BY d.store, d.date",
+    "CREATE TABLE valdex_store_places("
+    "store TEXT PRIMARY KEY REFERENCES valdex_stores ON DELETE CASCADE,"
+    " region TEXT NOT NULL DEFAULT '', store_group TEXT NOT NULL DEFAULT '')",
+    "INSERT INTO valdex_schema(version) VALUES(5)",
+};
+
 // Step i brings the schema from version i to version i + 1.
 constexpr std::array<std::span<const char* const>, kCentralSchemaVersion> kCentralMigrations{
     kCentralVersion1,
     kCentralVersion2,
     kCentralVersion3,
     kCentralVersion4,
+    kCentralVersion5,
 };
 
 // The store's zoneless rows are taken out and put back placed. PostgreSQL reads a repeated local

@@ -8,7 +8,7 @@
 namespace valdex {
 
 // The central schema version this program creates and understands.
-inline constexpr int kCentralSchemaVersion = 4;
+inline constexpr int kCentralSchemaVersion = 5;
 
 // Brings the central database's schema up to kCentralSchemaVersion. Stores connecting for the
 // first time at once take turns on an advisory lock, so exactly one of them creates it. Fails

@@ -237,19 +237,19 @@ TEST_F(ForwardingTest, StoresConnectingFirstAtOnceAllSucceed) {
     for (const ArchiveResult& result : results)
         EXPECT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(central("SELECT COUNT(*), SUM(count) FROM valdex_hours"), "8|28");
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4\n5");
 }
 
 TEST_F(ForwardingTest, ANewerCentralSchemaIsRefused) {
     Save(archive, 'a', {{10, 5, 11, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    central("INSERT INTO valdex_schema(version) VALUES(5)");
+    central("INSERT INTO valdex_schema(version) VALUES(6)");
     Save(archive, 'a', {{10, 6, 12, {}}});
 
     const ArchiveResult refused = forward(report);
     EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find(": schema version 5 is not one this program knows (up to 4)"),
+    EXPECT_NE(refused.reason.find(": schema version 6 is not one this program knows (up to 5)"),
               std::string::npos)
         << refused.reason;
     EXPECT_EQ(unsent(archive), 1);
@@ -273,7 +273,7 @@ TEST_F(ForwardingTest, ARoleWithoutCreateRightsForwardsIntoTheSchemaMadeBefore) 
 
     central("GRANT SELECT ON valdex_schema TO clerk");
     central("GRANT SELECT, INSERT, UPDATE ON valdex_hours, valdex_stores, valdex_runs,"
-            " valdex_store_units, valdex_unit_days TO clerk");
+            " valdex_store_units, valdex_unit_days, valdex_store_days TO clerk");
     central("GRANT SELECT, INSERT, DELETE ON valdex_run_units TO clerk");
     const ArchiveResult forwarded = ForwardUnsentHours(archive, {uri, "north", "UTC"}, report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;

@@ -1,7 +1,8 @@
-// The rollups the health rules read instead of the hours, on a real PostgreSQL server of the
-// test's own: filled from the hours already there when a schema of version 3 is brought up to
-// version 4, then kept by every batch of hours: each unit's newest hour, and per unit and local
-// date one bit per local hour for hours present, counted and flagged.
+// The rollups the health rules and head office's pages read instead of the hours, on a real
+// PostgreSQL server of the test's own: filled from the hours already there when a schema of
+// version 3 is brought up to date, then kept by every batch of hours: each unit's newest hour,
+// per unit and local date one bit per local hour for hours present, counted and flagged with the
+// day's total, and per store and date the sum of its units' days.
 #include "central_fixture.h"
 
 #include <string>
@@ -17,18 +18,22 @@ constexpr Today kLate2026{2026, 350}; // 17 December 2026: labels of 2026 up to 
 constexpr HourMarks kZeroFilled{true, false, false};
 
 constexpr const char* kUnitDays =
-    "SELECT store, unit, date, present_mask, counted_mask, flagged_mask FROM valdex_unit_days"
-    " ORDER BY store, unit, date";
+    "SELECT store, unit, date, present_mask, counted_mask, flagged_mask, total"
+    " FROM valdex_unit_days ORDER BY store, unit, date";
+constexpr const char* kStoreDays =
+    "SELECT store, date, total, units, present_all, flagged_any FROM valdex_store_days"
+    " ORDER BY store, date";
 constexpr const char* kStoreUnits =
     "SELECT store, unit, COALESCE(to_char(last_hour_start AT TIME ZONE 'UTC',"
     " 'YYYY-MM-DD HH24:MI'), '-') FROM valdex_store_units ORDER BY store, unit";
 
 // Back to what version 3 of the schema held: its hours only.
 constexpr const char* kBackToVersion3 =
-    "DROP TABLE valdex_run_units, valdex_runs, valdex_unit_days, valdex_store_units,"
-    " valdex_closed_days, valdex_opening_hours, valdex_stores;"
+    "DROP TABLE valdex_store_places, valdex_store_days, valdex_run_units, valdex_runs,"
+    " valdex_unit_days, valdex_store_units, valdex_closed_days, valdex_opening_hours,"
+    " valdex_stores;"
     "DROP INDEX valdex_hours_outages; DELETE FROM valdex_hours;"
-    "DELETE FROM valdex_schema WHERE version = 4";
+    "DELETE FROM valdex_schema WHERE version >= 4";
 
 std::int64_t Save(CountArchive& archive, char unit, std::vector<WrittenHour> hours) {
     return test::SaveInNewRun(archive, unit, std::move(hours), kLate2026);
@@ -59,7 +64,7 @@ TEST_F(RollupsTest, TheMigrationFillsStoresUnitsAndDaysFromTheHours) {
     const ArchiveResult forwarded = forward(report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4\n5");
     EXPECT_EQ(central("SELECT store, time_zone, default_opens, default_closes,"
                       " last_forward_at IS NULL FROM valdex_stores WHERE store <> 'north'"
                       " ORDER BY store"),
@@ -67,10 +72,14 @@ TEST_F(RollupsTest, TheMigrationFillsStoresUnitsAndDaysFromTheHours) {
     EXPECT_EQ(central(kStoreUnits), "east|a|2026-12-14 11:00\neast|b|2026-12-01 05:00\n"
                                     "north|a|2026-12-08 05:00\nwest|b|-");
     // Hours 9 to 12: 9 counted, 10 zero-filled, 12 an outage.
-    EXPECT_EQ(central(kUnitDays), "east|a|2026-12-14|7680|512|5120\n"
-                                  "east|b|2026-12-01|32|32|0\n"
-                                  "north|a|2026-12-08|32|32|0\n"
-                                  "west|b|2026-12-14|256|256|0");
+    EXPECT_EQ(central(kUnitDays), "east|a|2026-12-14|7680|512|5120|3\n"
+                                  "east|b|2026-12-01|32|32|0|7\n"
+                                  "north|a|2026-12-08|32|32|0|1\n"
+                                  "west|b|2026-12-14|256|256|0|2");
+    EXPECT_EQ(central(kStoreDays), "east|2026-12-01|7|1|32|0\n"
+                                   "east|2026-12-14|3|1|7680|5120\n"
+                                   "north|2026-12-08|1|1|32|0\n"
+                                   "west|2026-12-14|2|1|256|0");
 }
 
 // A recollected hour replaces its row; the day's masks follow its new count and marks, and the
@@ -79,14 +88,15 @@ TEST_F(RollupsTest, AResentHourWithANewCountGivesTheDaysMasksAnew) {
     Save(archive, 'a', {{340, 9, 0, {}}, {340, 10, 0, kZeroFilled}, {340, 11, 3, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|3584|2048|1024");
+    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|3584|2048|1024|3");
 
     Save(archive, 'a', {{340, 9, 4, {}}, {340, 10, 2, {}}});
     const ArchiveResult forwarded = forward(report);
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
     EXPECT_EQ(report.sent, 2);
-    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|3584|3584|0");
+    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|3584|3584|0|9");
+    EXPECT_EQ(central(kStoreDays), "north|2026-12-07|9|1|3584|0");
     EXPECT_EQ(central(kStoreUnits), "north|a|2026-12-07 11:00");
 }
 
@@ -105,7 +115,7 @@ TEST_F(RollupsTest, ADaylightSavingDayHasOneBitPerLocalHour) {
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
     EXPECT_EQ(report.sent, 25);
-    EXPECT_EQ(central(kUnitDays), "north|a|2026-10-25|16777215|16777207|8");
+    EXPECT_EQ(central(kUnitDays), "north|a|2026-10-25|16777215|16777207|8|27");
     EXPECT_EQ(central(kStoreUnits), "north|a|2026-10-25 22:00");
 }
 
@@ -115,14 +125,15 @@ TEST_F(RollupsTest, AnHourMovedToAnotherLocalDateLeavesItsOldDate) {
     Save(archive, 'a', {{340, 23, 1, {}}});
     ForwardReport report;
     ASSERT_TRUE(forward(report).ok);
-    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|8388608|8388608|0");
+    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|8388608|8388608|0|1");
 
     TimeZoneScope berlin("Europe/Berlin");
     Save(archive, 'a', {{340, 23, 1, {}}});
     const ArchiveResult forwarded = forward(report, "north", "Europe/Berlin");
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
-    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|0|0|0\nnorth|a|2026-12-08|1|1|0");
+    EXPECT_EQ(central(kUnitDays), "north|a|2026-12-07|0|0|0|0\nnorth|a|2026-12-08|1|1|0|1");
+    EXPECT_EQ(central(kStoreDays), "north|2026-12-07|0|1|0|0\nnorth|2026-12-08|1|1|1|0");
 }
 
 } // namespace

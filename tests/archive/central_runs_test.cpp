@@ -183,7 +183,7 @@ TEST_F(RunsForwardingTest, OnlyARoleWithTheStoreRightsForwards) {
     constexpr const char* kStoreRights =
         "GRANT SELECT ON valdex_schema TO clerk;"
         "GRANT SELECT, INSERT, UPDATE ON valdex_hours, valdex_stores, valdex_runs,"
-        " valdex_store_units, valdex_unit_days TO clerk;"
+        " valdex_store_units, valdex_unit_days, valdex_store_days TO clerk;"
         "GRANT SELECT, INSERT, DELETE ON valdex_run_units TO clerk";
     constexpr const char* kReadOnlyRights =
         "GRANT SELECT ON valdex_schema, valdex_stores, valdex_opening_hours, valdex_closed_days,"

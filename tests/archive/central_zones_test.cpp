@@ -63,7 +63,7 @@ TEST_F(ZonesTest, AVersion1SchemaIsMigratedAndEachStorePlacesItsOwnRowsInItsZone
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
 
     EXPECT_EQ(report.sent, 2);
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4\n5");
     // The repeated 02:00 is its first occurrence, in summer time. The skipped 02:00 is read with
     // winter's offset, so it began when 03:00 summer time did: the two rows become one.
     EXPECT_EQ(central(kPlacedRows),
@@ -170,7 +170,7 @@ TEST_F(ZonesTest, AForwardedPowerOutMarkIsReplacedByItsOutageHour) {
     ForwardReport report;
     const ArchiveResult forwarded = forward(report, "north", "UTC");
     ASSERT_TRUE(forwarded.ok) << forwarded.reason;
-    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4");
+    EXPECT_EQ(central("SELECT version FROM valdex_schema ORDER BY version"), "1\n2\n3\n4\n5");
     EXPECT_EQ(central("SELECT store, unit, date, hour, count, outage FROM valdex_hours"),
               "north|b|2026-11-07|7|0|t");
 }
