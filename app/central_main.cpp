@@ -51,11 +51,14 @@ bool ReadSettings(const valdex::CentralCommand& command, valdex::CentralSettings
 void RouteHealth(valdex::HttpServer& server, const valdex::HealthService& service) {
     server.route("/metrics", [&service](const valdex::HttpRequest&) {
         const auto health = service.newest();
-        return valdex::HttpReply{200, valdex::kMetricsContentType,
-                                 valdex::MetricsText(*health, valdex::SystemClock().now())};
+        return valdex::HttpReply{200,
+                                 valdex::kMetricsContentType,
+                                 valdex::MetricsText(*health, valdex::SystemClock().now()),
+                                 {}};
     });
     server.route("/api/health", [&service](const valdex::HttpRequest&) {
-        return valdex::HttpReply{200, "application/json", valdex::HealthJson(*service.newest())};
+        return valdex::HttpReply{
+            200, "application/json", valdex::HealthJson(*service.newest()), {}};
     });
 }
 

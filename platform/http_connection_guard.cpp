@@ -1,5 +1,7 @@
 #include "http_connection_guard.h"
 
+#include "http_response.h"
+
 #include <QTcpSocket>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,36 +9,20 @@
 namespace valdex {
 namespace {
 
-const char* ReasonPhrase(int status) {
-    switch (status) {
-    case 400:
-        return "Bad Request";
-    case 408:
-        return "Request Timeout";
-    case 413:
-        return "Content Too Large";
-    case 431:
-        return "Request Header Fields Too Large";
-    case 503:
-        return "Service Unavailable";
-    }
-    return "Error";
+// The answer to a request refused here, which ends the connection.
+std::string ClosingReply(int status) {
+    const HttpReply reply{
+        status, "text/plain; charset=utf-8", std::string(ReasonPhrase(status)) + "\n", {}};
+    return ResponseBytes(reply, true);
 }
 
 } // namespace
 
-QByteArray ClosingReply(int status) {
-    const QByteArray phrase = ReasonPhrase(status);
-    const QByteArray body = phrase + "\n";
-    return "HTTP/1.1 " + QByteArray::number(status) + " " + phrase +
-           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
 HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpBounds& bounds,
                                          bool ownsSocket)
     : QObject(socket), m_socket(socket), m_bounds(bounds), m_ownsSocket(ownsSocket),
-      m_reader(bounds.maxHeadBytes) {
+      m_reader(HeadBounds{bounds.maxHeadBytes, bounds.maxBodyBytes}),
+      m_lifetime(std::make_shared<HttpConnectionGuard* const>(this)) {
     m_requestTimer.setSingleShot(true);
     m_lingerTimer.setSingleShot(true);
     connect(&m_requestTimer, &QTimer::timeout, this, &HttpConnectionGuard::onRequestTime);
@@ -48,14 +34,22 @@ HttpConnectionGuard::HttpConnectionGuard(QTcpSocket* socket, const HttpBounds& b
     m_requestTimer.start(m_bounds.requestTime);
 }
 
+HttpConnectionGuard* HttpConnectionGuard::of(QTcpSocket* socket) {
+    for (QObject* child : socket->children()) {
+        if (auto* guard = dynamic_cast<HttpConnectionGuard*>(child))
+            return guard;
+    }
+    return nullptr;
+}
+
 void HttpConnectionGuard::followServer() {
     connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnectionGuard::afterServer);
 }
 
 // The bytes that arrived since the server's last turn are the last ones unread; the server
-// has already read the others, or left them for a request it has still to answer.
+// has already read the others, or left them for a request it has still to take.
 void HttpConnectionGuard::beforeServer() {
-    if (m_refusing) {
+    if (m_refusing || m_inputEnded) {
         dropReceived();
         return;
     }
@@ -68,34 +62,79 @@ void HttpConnectionGuard::beforeServer() {
                       m_verdicts);
     }
     m_leftByServer = available;
-    if (m_verdicts.empty())
-        return;
-    if (m_verdicts.front().status != 0)
-        refuse(m_verdicts.front().status);
-    else
-        m_socket->setProperty(kLastRequestProperty, !m_verdicts.front().keepAlive);
+    refuseFrontVerdict();
 }
 
-// The server answers at most one whole request a turn, the oldest: the front verdict's.
+// The server takes at most one whole request a turn; a bad head behind it is now the front.
 void HttpConnectionGuard::afterServer() {
-    if (m_refusing)
+    if (m_refusing || m_inputEnded)
         return;
     m_leftByServer = m_socket->bytesAvailable();
-    if (m_verdicts.empty() || m_verdicts.front().status != 0)
+    refuseFrontVerdict();
+}
+
+void HttpConnectionGuard::take(AnswerStart start) {
+    if (m_inputEnded || m_verdicts.empty() || m_verdicts.front().status != 0)
         return;
-    const bool keepAlive = m_verdicts.front().keepAlive;
+    const bool closes = !m_verdicts.front().keepAlive;
     m_verdicts.pop_front();
-    m_answeredBefore = true;
-    if (!keepAlive) {
-        m_requestTimer.stop();
-        m_socket->disconnectFromHost();
+    m_requestTimer.stop();
+    m_inputEnded = closes;
+    m_taken.push_back({std::move(start), closes, false, std::nullopt});
+    writeAnswers();
+}
+
+void HttpConnectionGuard::answer(const std::string& response) {
+    if (m_taken.empty() || !m_taken.front().begun || m_taken.front().response)
         return;
-    }
-    if (!m_verdicts.empty() && m_verdicts.front().status != 0) {
-        refuse(m_verdicts.front().status);
+    m_taken.front().response = response;
+    writeAnswers();
+}
+
+// From the first bad head on, the server is given nothing more; its answer waits for the
+// answers to the requests taken before it.
+void HttpConnectionGuard::refuseFrontVerdict() {
+    if (m_verdicts.empty() || m_verdicts.front().status == 0)
         return;
+    m_refusal = m_verdicts.front().status;
+    m_inputEnded = true;
+    dropReceived();
+    if (m_taken.empty())
+        refuse(m_refusal);
+}
+
+// Writes the answers that are ready, oldest first, and begins the next; a start that answers
+// at once is written in the same pass. Once none is owed, the next request has its time.
+void HttpConnectionGuard::writeAnswers() {
+    if (m_writing)
+        return;
+    m_writing = true;
+    while (!m_taken.empty()) {
+        Taken& front = m_taken.front();
+        if (!front.begun) {
+            front.begun = true;
+            front.start(front.closes);
+            continue;
+        }
+        if (!front.response)
+            break;
+        m_socket->write(front.response->data(), static_cast<qint64>(front.response->size()));
+        m_answeredBefore = true;
+        const bool closes = front.closes;
+        m_taken.pop_front();
+        if (closes) {
+            m_writing = false;
+            m_socket->disconnectFromHost();
+            return;
+        }
     }
-    m_requestTimer.start(m_bounds.requestTime);
+    m_writing = false;
+    if (!m_taken.empty())
+        return;
+    if (m_refusal != 0)
+        refuse(m_refusal);
+    else
+        m_requestTimer.start(m_bounds.requestTime);
 }
 
 // A connection that has had its answers and sent nothing since is idle and closes quietly;
@@ -116,7 +155,8 @@ void HttpConnectionGuard::refuse(int status) {
     m_refusing = true;
     m_requestTimer.stop();
     dropReceived();
-    m_socket->write(ClosingReply(status));
+    const std::string reply = ClosingReply(status);
+    m_socket->write(reply.data(), static_cast<qint64>(reply.size()));
     m_lingerTimer.start(m_bounds.lingerTime);
 }
 

@@ -10,6 +10,10 @@ namespace {
 constexpr int kBadRequest = 400;
 constexpr int kContentTooLarge = 413;
 constexpr int kHeadTooLarge = 431;
+// Qt's header parser gives up on more fields, or a longer field line, and then reads the head
+// as having no fields at all: no Content-Length, so it would take a body for the next request.
+constexpr std::size_t kMaxHeaderFields = 100;
+constexpr std::size_t kMaxFieldLineBytes = std::size_t{8} * 1024;
 
 bool IsBlankBeforeRequest(char c) {
     return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == '\v';
@@ -90,7 +94,7 @@ bool ReadRequestLine(std::string_view line, bool& http11) {
 
 struct BodyHeaders {
     int contentLengths = 0;
-    bool contentLengthAboveZero = false;
+    std::size_t contentLength = 0;
     bool contentLengthBad = false;
     bool transferEncoding = false;
 };
@@ -101,25 +105,50 @@ void NoteBodyHeader(const std::string& name, std::string_view value, BodyHeaders
     if (name != "content-length")
         return;
     ++body.contentLengths;
+    // Eighteen digits at most, so the number fits whatever its value.
     if (value.empty() || value.size() > 18 ||
-        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         body.contentLengthBad = true;
-    else if (value.find_first_not_of('0') != std::string_view::npos)
-        body.contentLengthAboveZero = true;
+        return;
+    }
+    body.contentLength = 0;
+    for (const char digit : value)
+        body.contentLength = body.contentLength * 10 + static_cast<std::size_t>(digit - '0');
+}
+
+// The headers that decide what becomes of the connection after the head.
+struct ConnectionHeaders {
+    std::string connection; // every Connection value, lower-cased, each after a comma
+    std::string upgrade;    // every Upgrade value, lower-cased, joined as Qt joins them
+};
+
+void NoteConnectionHeader(const std::string& name, std::string_view value,
+                          ConnectionHeaders& headers) {
+    if (name == "connection")
+        headers.connection.append(",").append(Lowered(value));
+    if (name != "upgrade")
+        return;
+    if (!headers.upgrade.empty())
+        headers.upgrade.append(", ");
+    headers.upgrade.append(Lowered(value));
 }
 
 } // namespace
 
-HeadVerdict JudgeRequestHead(std::string_view head) {
+HeadVerdict JudgeRequestHead(std::string_view head, std::size_t maxBodyBytes) {
     std::vector<std::string_view> lines;
     bool http11 = false;
     if (!SplitLines(head, lines) || lines.empty() || !ReadRequestLine(lines.front(), http11))
         return {kBadRequest, false};
+    // The first line is the request line, the last the blank one that ends the head.
+    if (lines.size() > kMaxHeaderFields + 2)
+        return {kHeadTooLarge, false};
     BodyHeaders body;
-    std::string connection;
-    // The last line is the blank one that ends the head.
+    ConnectionHeaders connection;
     for (std::size_t index = 1; index + 1 < lines.size(); ++index) {
         const std::string_view line = lines[index];
+        if (line.size() > kMaxFieldLineBytes)
+            return {kHeadTooLarge, false};
         const auto colon = line.find(':');
         if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)))
             return {kBadRequest, false};
@@ -128,24 +157,32 @@ HeadVerdict JudgeRequestHead(std::string_view head) {
             return {kBadRequest, false};
         const std::string name = Lowered(line.substr(0, colon));
         NoteBodyHeader(name, value, body);
-        if (name == "connection")
-            connection.append(",").append(Lowered(value));
+        NoteConnectionHeader(name, value, connection);
     }
     if (body.contentLengthBad || body.contentLengths > 1)
         return {kBadRequest, false};
-    if (body.transferEncoding || body.contentLengthAboveZero)
+    if (body.transferEncoding || body.contentLength > maxBodyBytes)
         return {kContentTooLarge, false};
-    const bool close = connection.find("close") != std::string::npos;
-    const bool keepAliveAsked = connection.find("keep-alive") != std::string::npos;
-    return {0, http11 ? !close : keepAliveAsked && !close};
+    // Qt would hand the connection to a WebSocket server, and this server runs none.
+    const bool upgrade = connection.connection.find("upgrade") != std::string::npos;
+    if (upgrade && connection.upgrade == "websocket")
+        return {kBadRequest, false};
+    const bool close = connection.connection.find("close") != std::string::npos;
+    const bool keepAliveAsked = connection.connection.find("keep-alive") != std::string::npos;
+    return {0, http11 ? !close : keepAliveAsked && !close, body.contentLength};
 }
 
 void RequestHeadReader::read(std::string_view bytes, std::deque<HeadVerdict>& verdicts) {
-    for (const char c : bytes) {
-        if (m_stopped)
+    while (!bytes.empty() && !m_stopped) {
+        const std::size_t body = std::min(m_bodyLeft, bytes.size());
+        m_bodyLeft -= body;
+        bytes.remove_prefix(body);
+        if (bytes.empty())
             return;
+        const char c = bytes.front();
+        bytes.remove_prefix(1);
         ++m_seen;
-        if (m_seen > m_maxHeadBytes) {
+        if (m_seen > m_bounds.maxHeadBytes) {
             verdicts.push_back({kHeadTooLarge, false});
             m_stopped = true;
             return;
@@ -155,10 +192,11 @@ void RequestHeadReader::read(std::string_view bytes, std::deque<HeadVerdict>& ve
         m_head.push_back(c);
         if (c != '\n' || !(m_head.ends_with("\n\n") || m_head.ends_with("\n\r\n")))
             continue;
-        const HeadVerdict verdict = JudgeRequestHead(m_head);
+        const HeadVerdict verdict = JudgeRequestHead(m_head, m_bounds.maxBodyBytes);
         verdicts.push_back(verdict);
         m_head.clear();
         m_seen = 0;
+        m_bodyLeft = verdict.bodyBytes;
         if (verdict.status != 0)
             m_stopped = true;
     }
