@@ -1,5 +1,6 @@
 #include "app/central_calendar_command.h"
 #include "app/central_health_source.h"
+#include "app/central_user_command.h"
 #include "central/central_config.h"
 #include "central/health_json.h"
 #include "central/health_service.h"
@@ -105,8 +106,18 @@ int main(int argc, char** argv) {
     std::string reason;
     if (!ReadSettings(command, settings, reason))
         return Fail(reason);
-    if (command.kind != valdex::CentralCommandKind::Serve)
+    switch (command.kind) {
+    case valdex::CentralCommandKind::Serve:
+        break;
+    case valdex::CentralCommandKind::CalendarSet:
+    case valdex::CentralCommandKind::CalendarShow:
         return valdex::RunCalendarCommand(command, settings);
+    case valdex::CentralCommandKind::UserAdd:
+    case valdex::CentralCommandKind::UserPasswd:
+    case valdex::CentralCommandKind::UserRemove:
+    case valdex::CentralCommandKind::UserList:
+        return valdex::RunUserCommand(command, settings);
+    }
     // Qt is given the program's name only: every word is ours.
     int qtArgumentCount = 1;
     return Serve(qtArgumentCount, argv, settings, command.configPath);

@@ -2,6 +2,7 @@
 
 #include "archive/central_uri.h"
 #include "chain_health.h"
+#include "portal_users.h"
 #include "store_calendar.h"
 
 #include <optional>
@@ -44,7 +45,22 @@ struct CalendarRequest {
     std::vector<WeekdayHours> hours; // in the order given, at most one per weekday
 };
 
-enum class CentralCommandKind { Serve, CalendarSet, CalendarShow };
+// The words of `user add|passwd|remove NAME ...`; the password comes from standard input.
+struct UserRequest {
+    std::string name;
+    PortalRole role = PortalRole::Store; // add
+    std::vector<std::string> stores;     // add, in the order given
+};
+
+enum class CentralCommandKind {
+    Serve,
+    CalendarSet,
+    CalendarShow,
+    UserAdd,
+    UserPasswd,
+    UserRemove,
+    UserList,
+};
 
 // The command line of valdex-central.
 struct CentralCommand {
@@ -52,8 +68,9 @@ struct CentralCommand {
     std::string configPath = kDefaultCentralConfigPath;
     std::optional<std::string> listen;      // serve --listen
     std::optional<int> port;                // serve --port
-    std::optional<CentralAddress> database; // calendar --database
+    std::optional<CentralAddress> database; // calendar and user --database
     CalendarRequest calendar;
+    UserRequest user;
 };
 
 // Reads the words after the program's name. A refusal's reason is one line, for the usage

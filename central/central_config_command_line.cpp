@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <string_view>
 
 namespace valdex {
@@ -170,6 +171,93 @@ CentralResult ReadCalendar(Words& words, CentralCommand& command) {
     return {};
 }
 
+CentralResult ReadUserName(Words& words, UserRequest& request) {
+    if (words.done() || words.peek().starts_with("--"))
+        return Refused("user: the account name is missing");
+    request.name = words.take();
+    if (const ArchiveResult name = CheckPortalUserName(request.name); !name.ok)
+        return Refused("user: " + name.reason);
+    return {};
+}
+
+CentralResult ReadRole(const std::string& text, std::optional<PortalRole>& role) {
+    if (role)
+        return Refused("--role is given twice");
+    role = ReadPortalRole(text);
+    if (!role)
+        return Refused("--role: give head-office or store: '" + text + "'");
+    return {};
+}
+
+CentralResult ReadUserStore(const std::string& store, std::vector<std::string>& stores) {
+    if (const ArchiveResult name = CheckStoreName(store); !name.ok)
+        return Refused("--store: " + name.reason);
+    if (std::find(stores.begin(), stores.end(), store) != stores.end())
+        return Refused("--store \"" + store + "\" is given twice");
+    stores.push_back(store);
+    return {};
+}
+
+CentralResult CheckUserAdd(const std::optional<PortalRole>& role, const UserRequest& request) {
+    if (!role)
+        return Refused("user add needs --role head-office or --role store");
+    if (*role == PortalRole::HeadOffice && !request.stores.empty())
+        return Refused("--store goes with --role store: head office sees every store");
+    if (*role == PortalRole::Store && request.stores.empty())
+        return Refused("--role store needs at least one --store STORE");
+    return {};
+}
+
+CentralResult ReadUser(Words& words, CentralCommand& command) {
+    static const std::map<std::string, CentralCommandKind, std::less<>> kActions{
+        {"add", CentralCommandKind::UserAdd},
+        {"passwd", CentralCommandKind::UserPasswd},
+        {"remove", CentralCommandKind::UserRemove},
+        {"list", CentralCommandKind::UserList},
+    };
+    if (words.done())
+        return Refused("user needs 'add', 'passwd', 'remove' or 'list'");
+    const std::string action = words.take();
+    const auto kind = kActions.find(action);
+    if (kind == kActions.end())
+        return Refused("user: unknown word '" + action + "'");
+    command.kind = kind->second;
+    const bool adding = command.kind == CentralCommandKind::UserAdd;
+    if (command.kind != CentralCommandKind::UserList) {
+        if (CentralResult name = ReadUserName(words, command.user); !name.ok)
+            return name;
+    }
+    std::optional<PortalRole> role;
+    CentralResult refusal;
+    while (!words.done()) {
+        const std::string option = words.take();
+        if (option != "--database" && !(adding && (option == "--role" || option == "--store")))
+            return Refused(std::string("user ")
+                               .append(action)
+                               .append(": unknown word '")
+                               .append(option)
+                               .append("'"));
+        std::string value;
+        if (!words.takeValue(option, value, refusal))
+            return refusal;
+        CentralResult read;
+        if (option == "--role")
+            read = ReadRole(value, role);
+        else if (option == "--store")
+            read = ReadUserStore(value, command.user.stores);
+        else
+            read = ReadDatabaseOption(value, command);
+        if (!read.ok)
+            return read;
+    }
+    if (!adding)
+        return {};
+    if (CentralResult checked = CheckUserAdd(role, command.user); !checked.ok)
+        return checked;
+    command.user.role = *role;
+    return {};
+}
+
 } // namespace
 
 CentralResult ParseCentralCommand(const std::vector<std::string>& words, CentralCommand& command) {
@@ -184,13 +272,15 @@ CentralResult ParseCentralCommand(const std::vector<std::string>& words, Central
             return Refused("--config needs a file");
     }
     if (remaining.done())
-        return Refused("a command is missing: 'serve' or 'calendar'");
+        return Refused("a command is missing: 'serve', 'calendar' or 'user'");
     const std::string name = remaining.take();
     CentralResult result;
     if (name == "serve")
         result = ReadServe(remaining, read);
     else if (name == "calendar")
         result = ReadCalendar(remaining, read);
+    else if (name == "user")
+        result = ReadUser(remaining, read);
     else
         result = Refused("unknown command '" + name + "'");
     if (result.ok)
@@ -203,7 +293,11 @@ const char* CentralUsageText() {
            "       valdex-central [--config FILE] calendar set STORE [--database URI]\n"
            "                 [--closed DATE --reason TEXT] [--open DATE]\n"
            "                 [--hours WEEKDAY=HH-HH | WEEKDAY=closed | WEEKDAY=default]...\n"
-           "       valdex-central [--config FILE] calendar show STORE [--database URI]\n";
+           "       valdex-central [--config FILE] calendar show STORE [--database URI]\n"
+           "       valdex-central [--config FILE] user add NAME --role head-office|store\n"
+           "                 [--store STORE]... [--database URI]\n"
+           "       valdex-central [--config FILE] user passwd|remove NAME [--database URI]\n"
+           "       valdex-central [--config FILE] user list [--database URI]\n";
 }
 
 } // namespace valdex

@@ -1,6 +1,8 @@
 #include "utf8_text.h"
 
+#include <array>
 #include <cstddef>
+#include <utility>
 
 namespace valdex {
 namespace {
@@ -53,6 +55,16 @@ std::size_t SequenceLength(std::string_view text, std::size_t start, bool& wellF
     return length;
 }
 
+// The code point of a well-formed sequence of length bytes: the lead byte's low bits, then six
+// bits from each continuation byte.
+char32_t CodePoint(std::string_view sequence) {
+    constexpr std::array<unsigned char, 5> kLeadBits{0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadBits[sequence.size()];
+    for (std::size_t i = 1; i < sequence.size(); ++i)
+        point = (point << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    return point;
+}
+
 } // namespace
 
 std::string MendUtf8(std::string_view text) {
@@ -74,6 +86,24 @@ std::string MendUtf8(std::string_view text) {
         index += length;
     }
     return mended;
+}
+
+bool DecodeUtf8(std::string_view text, std::u32string& points) {
+    std::u32string decoded;
+    std::size_t index = 0;
+    while (index < text.size()) {
+        std::size_t length = 1;
+        if (static_cast<unsigned char>(text[index]) >= 0x80) {
+            bool wellFormed = false;
+            length = SequenceLength(text, index, wellFormed);
+            if (!wellFormed)
+                return false;
+        }
+        decoded.push_back(CodePoint(text.substr(index, length)));
+        index += length;
+    }
+    points = std::move(decoded);
+    return true;
 }
 
 } // namespace valdex

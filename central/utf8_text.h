@@ -11,4 +11,8 @@ namespace valdex {
 // JSON and metric labels that require UTF-8.
 std::string MendUtf8(std::string_view text);
 
+// The code points of text when it is well-formed UTF-8 (as MendUtf8 judges it); false, with
+// points unchanged, when it is not.
+bool DecodeUtf8(std::string_view text, std::u32string& points);
+
 } // namespace valdex

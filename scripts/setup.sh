@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 shift $(($# > 0))
 program=(cmake g++ make qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libpq-dev qt6-charts-dev
-         libqt6opengl6-dev qt6-httpserver-dev qt6-websockets-dev)
+         libqt6opengl6-dev qt6-httpserver-dev qt6-websockets-dev libsodium-dev)
 case "$mode" in
   demo)
     packages=("${program[@]}")

@@ -36,7 +36,7 @@ std::vector<char*> EnvironmentWithoutDisplay() {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::string& workDir, const std::string& outputPath,
-                           const std::string& errorPath) {
+                           const std::string& errorPath, const std::string& inputPath) {
     // Everything the child needs is prepared before fork: after it, only async-signal-safe calls.
     std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), arguments.begin(), arguments.end());
@@ -56,6 +56,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         errorPath.empty() ? output : ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (output < 0 || error < 0 || ::chdir(workDir.c_str()) != 0 ||
         ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0)
+        ::_exit(127);
+    const int input = inputPath.empty() ? STDIN_FILENO : ::open(inputPath.c_str(), O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0)
         ::_exit(127);
     ::execve(program.c_str(), argv.data(), environment.data());
     ::_exit(127);

@@ -9,14 +9,15 @@ namespace valdex::test {
 
 // A program started by a test with no display in its environment (DISPLAY, WAYLAND_DISPLAY and
 // QT_QPA_PLATFORM removed), in a given folder, its standard output going to outputPath and its
-// standard error to errorPath, or to outputPath as well when errorPath is empty. It starts with
+// standard error to errorPath, or to outputPath as well when errorPath is empty, and its standard
+// input read from inputPath when one is given, else the test's own. It starts with
 // the default actions for Ctrl+C and the hang-up, whatever started the test.
 // The destructor kills and reaps it if it still runs, so a failed test leaves nothing behind.
 class ChildProcess final {
   public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::string& workDir, const std::string& outputPath,
-                 const std::string& errorPath = {});
+                 const std::string& errorPath = {}, const std::string& inputPath = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -186,6 +186,45 @@ TEST(CentralCommandLine, CalendarShowNamesTheStore) {
     EXPECT_EQ(command.calendar.store, "Caf\xC3\xA9 3");
 }
 
+TEST(CentralCommandLine, UserCommandsNameTheAccountRoleAndStores) {
+    struct Case {
+        std::vector<std::string> words;
+        CentralCommandKind kind;
+        const char* name;
+        PortalRole role;
+        std::vector<std::string> stores;
+    };
+    const Case cases[] = {
+        {{"user", "add", "anna", "--role", "head-office"},
+         CentralCommandKind::UserAdd,
+         "anna",
+         PortalRole::HeadOffice,
+         {}},
+        {{"user", "add", "O'Brien \"Ben\"", "--store", "South", "--role", "store", "--store",
+          "Caf\xC3\xA9 3", "--database", "postgresql://admin@db/counts"},
+         CentralCommandKind::UserAdd,
+         "O'Brien \"Ben\"",
+         PortalRole::Store,
+         {"South", "Caf\xC3\xA9 3"}},
+        {{"user", "passwd", "anna"}, CentralCommandKind::UserPasswd, "anna", PortalRole::Store, {}},
+        {{"user", "remove", "ben", "--database", "postgresql://admin@db/counts"},
+         CentralCommandKind::UserRemove,
+         "ben",
+         PortalRole::Store,
+         {}},
+        {{"user", "list"}, CentralCommandKind::UserList, "", PortalRole::Store, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[1]);
+        const CentralCommand command = Parsed(c.words);
+        EXPECT_EQ(command.kind, c.kind);
+        EXPECT_EQ(command.user.name, c.name);
+        EXPECT_EQ(command.user.role, c.role);
+        EXPECT_EQ(command.user.stores, c.stores);
+        EXPECT_EQ(command.database.has_value(), c.words.back().starts_with("postgresql:"));
+    }
+}
+
 struct BadLine {
     const char* name;
     std::vector<std::string> words;
@@ -204,8 +243,9 @@ TEST_P(BadCommandLineTest, IsRefusedWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadCommandLineTest,
     testing::Values(
-        BadLine{"Nothing", {}, "a command is missing: 'serve' or 'calendar'"},
-        BadLine{"ConfigOnly", {"--config", "x"}, "a command is missing: 'serve' or 'calendar'"},
+        BadLine{"Nothing", {}, "a command is missing: 'serve', 'calendar' or 'user'"},
+        BadLine{
+            "ConfigOnly", {"--config", "x"}, "a command is missing: 'serve', 'calendar' or 'user'"},
         BadLine{"ConfigWithoutFile", {"--config"}, "--config needs a value"},
         BadLine{"UnknownCommand", {"run"}, "unknown command 'run'"},
         BadLine{"ConfigAfterCommand", {"serve", "--config", "x"}, "serve: unknown word '--config'"},
@@ -261,6 +301,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ShowTakesNoHours",
                 {"calendar", "show", "S", "--hours", "1=closed"},
                 "calendar show: unknown word '--hours'"},
+        BadLine{"UserAlone", {"user"}, "user needs 'add', 'passwd', 'remove' or 'list'"},
+        BadLine{"UserDelete", {"user", "delete", "anna"}, "user: unknown word 'delete'"},
+        BadLine{"UserWithoutName",
+                {"user", "add", "--role", "store"},
+                "user: the account name is missing"},
+        BadLine{"PasswdWithoutName", {"user", "passwd"}, "user: the account name is missing"},
+        BadLine{"NameWithLineBreak",
+                {"user", "remove", "anna\nroot"},
+                "user: the account name has a control character"},
+        BadLine{"NameTooLong",
+                {"user", "passwd", std::string(65, 'a')},
+                "user: the account name is longer than 64 characters"},
+        BadLine{"AddWithoutRole",
+                {"user", "add", "anna"},
+                "user add needs --role head-office or --role store"},
+        BadLine{"UnknownRole",
+                {"user", "add", "anna", "--role", "admin"},
+                "--role: give head-office or store: 'admin'"},
+        BadLine{"RoleTwice",
+                {"user", "add", "anna", "--role", "store", "--role", "store"},
+                "--role is given twice"},
+        BadLine{"RoleWithoutValue", {"user", "add", "anna", "--role"}, "--role needs a value"},
+        BadLine{"StoreRoleWithoutStore",
+                {"user", "add", "anna", "--role", "store"},
+                "--role store needs at least one --store STORE"},
+        BadLine{"HeadOfficeWithStore",
+                {"user", "add", "anna", "--role", "head-office", "--store", "North"},
+                "--store goes with --role store: head office sees every store"},
+        BadLine{"StoreTwice",
+                {"user", "add", "anna", "--role", "store", "--store", "North", "--store", "North"},
+                "--store \"North\" is given twice"},
+        BadLine{"StoreNotAName",
+                {"user", "add", "anna", "--role", "store", "--store", ""},
+                "--store: STORE is empty: give this store's name in the central archive"},
+        BadLine{"PasswdTakesNoRole",
+                {"user", "passwd", "anna", "--role", "store"},
+                "user passwd: unknown word '--role'"},
+        BadLine{"ListTakesNoName", {"user", "list", "anna"}, "user list: unknown word 'anna'"},
+        BadLine{"UserPasswordOnTheCommandLine",
+                {"user", "passwd", "anna", "--password", "secret"},
+                "user passwd: unknown word '--password'"},
         BadLine{"DatabaseWithPassword",
                 {"calendar", "show", "S", "--database", "postgresql://u:pw@db/counts"},
                 "--database must not hold a password: put it in ~/.pgpass or in the file "

@@ -1,4 +1,5 @@
 #include "archive/central_schema.h"
+#include "central/password_hash.h"
 #include "tests/app/child_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/postgres_server.h"
@@ -9,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -25,10 +28,12 @@ class CentralProgramTest : public testing::Test {
   protected:
     std::string path(const std::string& name) const { return m_dir.path() + "/" + name; }
 
-    // Runs valdex-central to its end; its standard error in errors.
-    int runToEnd(const std::vector<std::string>& words, std::string& errors) {
+    // Runs valdex-central to its end, input on its standard input; its standard error in errors.
+    int runToEnd(const std::vector<std::string>& words, std::string& errors,
+                 const std::string& input = {}) {
+        WriteTextFile(path("in.txt"), input);
         ChildProcess child(VALDEX_CENTRAL_PATH, words, m_dir.path(), path("out.txt"),
-                           path("err.txt"));
+                           path("err.txt"), path("in.txt"));
         int status = 0;
         if (!child.waitForExit(20000, status))
             return -1;
@@ -56,6 +61,58 @@ class CentralProgramTest : public testing::Test {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Reads the terminal's text onto shown until it ends with prompt, or the program has closed the
+// terminal (an empty prompt waits for that), or 20 s pass. Whether the prompt came.
+bool ReadUntil(int terminal, const std::string& prompt, std::string& shown) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (prompt.empty() || !shown.ends_with(prompt)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pollfd ready{terminal, POLLIN, 0};
+        if (::poll(&ready, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0)
+            return prompt.empty();
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool Answer(int terminal, const std::string& answer) {
+    const std::string line = answer + "\n";
+    return ::write(terminal, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+// Runs valdex-central on a terminal of its own, answering its "Password: " and "Again: "; the
+// terminal's text in shown, and the exit status.
+int RunOnTerminal(const std::vector<std::string>& words, const std::string& password,
+                  const std::string& again, std::string& shown) {
+    std::vector<std::string> argvText{VALDEX_CENTRAL_PATH};
+    argvText.insert(argvText.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : argvText)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(VALDEX_CENTRAL_PATH, argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    const bool answered = ReadUntil(terminal, "Password: ", shown) && Answer(terminal, password) &&
+                          ReadUntil(terminal, "Again: ", shown) && Answer(terminal, again);
+    EXPECT_TRUE(answered) << shown;
+    EXPECT_TRUE(ReadUntil(terminal, "", shown)) << shown;
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The central schema, and two stores: "North", which forwarded an hour ago, and "Quiet \"Shop\"",
@@ -177,6 +234,81 @@ TEST_F(CentralProgramTest, TheCalendarCommandsChangeAndShowAStore) {
     EXPECT_TRUE(Contains(errors, "no store named")) << errors;
 }
 
+// Head office adds portal accounts with the password piped in, lists them, changes a password
+// and removes an account; a name already taken and a short password are refused.
+TEST_F(CentralProgramTest, TheUserCommandsKeepTheAccountsWithThePasswordFromStandardInput) {
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.ok()) << postgres.error();
+    PrepareChain(postgres);
+    WriteTextFile(path("central.conf"), "database = " + postgres.uri() + "\n");
+    auto words = [&](std::vector<std::string> tail) {
+        std::vector<std::string> all = {"--config", path("central.conf"), "user"};
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const auto hashOf = [&](const std::string& name) {
+        std::string hash;
+        EXPECT_TRUE(postgres.query(
+            "SELECT password_hash FROM valdex_portal_users WHERE name = '" + name + "'", hash));
+        return hash;
+    };
+    std::string errors;
+    EXPECT_EQ(runToEnd(words({"add", "anna", "--role", "store", "--store", "Quiet \"Shop\"",
+                              "--store", "North"}),
+                       errors, "door-portal-2026\n"),
+              0)
+        << errors;
+    EXPECT_EQ(ReadTextFile(path("out.txt")), "the account \"anna\" is added\n");
+    EXPECT_EQ(
+        runToEnd(words({"add", "boss", "--role", "head-office"}), errors, "no newline at the end"),
+        0)
+        << errors;
+    EXPECT_EQ(runToEnd(words({"list"}), errors), 0) << errors;
+    EXPECT_EQ(ReadTextFile(path("out.txt")),
+              "anna\tstore\tNorth\tQuiet \"Shop\"\nboss\thead-office\n");
+    EXPECT_TRUE(valdex::PasswordMatches("door-portal-2026", hashOf("anna")));
+    EXPECT_TRUE(valdex::PasswordMatches("no newline at the end", hashOf("boss")));
+
+    EXPECT_EQ(
+        runToEnd(words({"add", "anna", "--role", "head-office"}), errors, "another-password\n"), 1);
+    EXPECT_TRUE(Contains(errors, "valdex-central: ")) << errors;
+    EXPECT_TRUE(Contains(errors, "cannot add the account \"anna\": an account of that name exists"))
+        << errors;
+    EXPECT_EQ(runToEnd(words({"passwd", "anna"}), errors, "too-short\n"), 1);
+    EXPECT_TRUE(Contains(errors, "valdex-central: the password is shorter than 10 characters"))
+        << errors;
+    EXPECT_EQ(runToEnd(words({"passwd", "anna"}), errors, ""), 1);
+    EXPECT_TRUE(Contains(errors, "valdex-central: standard input: no password given")) << errors;
+
+    EXPECT_EQ(runToEnd(words({"passwd", "anna"}), errors, "a-better-password\nignored\n"), 0)
+        << errors;
+    EXPECT_TRUE(valdex::PasswordMatches("a-better-password", hashOf("anna")));
+    EXPECT_EQ(runToEnd(words({"remove", "boss"}), errors), 0) << errors;
+    EXPECT_EQ(runToEnd(words({"list"}), errors), 0) << errors;
+    EXPECT_EQ(ReadTextFile(path("out.txt")), "anna\tstore\tNorth\tQuiet \"Shop\"\n");
+}
+
+// On a terminal the password is asked twice and never shown; two different answers are refused.
+TEST_F(CentralProgramTest, OnATerminalThePasswordIsAskedTwiceWithoutEcho) {
+    PostgresServer postgres;
+    ASSERT_TRUE(postgres.ok()) << postgres.error();
+    PrepareChain(postgres);
+    WriteTextFile(path("central.conf"), "database = " + postgres.uri() + "\n");
+    const std::vector<std::string> add = {"--config", path("central.conf"), "user", "add", "anna",
+                                          "--role",   "head-office"};
+    std::string shown;
+    EXPECT_EQ(RunOnTerminal(add, "typed-secret-1", "typed-secret-2", shown), 1) << shown;
+    EXPECT_TRUE(Contains(shown, "valdex-central: standard input: the two passwords differ"))
+        << shown;
+    shown.clear();
+    EXPECT_EQ(RunOnTerminal(add, "typed-secret-1", "typed-secret-1", shown), 0) << shown;
+    EXPECT_TRUE(Contains(shown, "Password: \r\nAgain: \r\nthe account \"anna\" is added")) << shown;
+    EXPECT_FALSE(Contains(shown, "typed-secret")) << shown;
+    std::string hash;
+    ASSERT_TRUE(postgres.query("SELECT password_hash FROM valdex_portal_users", hash));
+    EXPECT_TRUE(valdex::PasswordMatches("typed-secret-1", hash));
+}
+
 TEST_F(CentralProgramTest, ADatabaseAwayIsServedAsDownAndSaidOnce) {
     const int port = FreeLocalPort();
     WriteTextFile(path("central.conf"),
@@ -251,6 +383,16 @@ INSTANTIATE_TEST_SUITE_P(
                              "database = postgresql://valdex@/counts\n",
                              1,
                              "listen: not an IP address: 'localhost'"},
+                    ExitCase{"UserAddWithoutRole",
+                             {"--config", "CONF", "user", "add", "anna"},
+                             "",
+                             2,
+                             "user add needs --role head-office or --role store"},
+                    ExitCase{"UserListWithoutDatabase",
+                             {"--config", "CONF", "user", "list"},
+                             "",
+                             1,
+                             "no database (database = URI, or --database URI)"},
                     ExitCase{"CalendarWithoutDatabase",
                              {"--config", "CONF", "calendar", "show", "Shop 1"},
                              "",
