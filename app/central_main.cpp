@@ -1,5 +1,6 @@
 #include "app/central_calendar_command.h"
 #include "app/central_health_source.h"
+#include "app/central_portal.h"
 #include "app/central_user_command.h"
 #include "central/central_config.h"
 #include "central/health_json.h"
@@ -76,10 +77,13 @@ int Serve(int argc, char** argv, const valdex::CentralSettings& settings,
     valdex::HealthService service(
         valdex::CentralHealthReader(settings, termination.closeRequestedFd()),
         std::chrono::seconds(settings.refreshSeconds), valdex::SystemClock().now());
+    valdex::PortalSite site(
+        valdex::CentralPortalParts(settings, service, termination.closeRequestedFd()));
     valdex::HttpBounds bounds;
     bounds.maxConnections = settings.maxConnections;
     valdex::HttpServer server(bounds);
     RouteHealth(server, service);
+    valdex::RoutePortal(server, site);
     const valdex::HttpResult listening = server.listen(settings.listen, settings.port);
     if (!listening.ok)
         return Fail(listening.reason);

@@ -1,13 +1,16 @@
 // The chain's central database at full size: 300 stores of 16 units with a year of hours (about
 // 42 million rows), their runs and the health tables, in a private PostgreSQL server that syncs
 // every commit. Prints how long the fill took, the health read's p50/p99 with each of its
-// statements explained (and whether any of them scans the year's hours), and the nightly
-// forwarding of every store at once.
+// statements explained (and whether any of them scans the year's hours), the two health pages
+// over 1,000 requests, head office's portal under 20 users for a minute (p50/p99 per page, each
+// page's statements explained, the server's memory), and the nightly forwarding of every store
+// at once.
 //   central_bench [STORES [DAYS]]     defaults: 300 stores, 365 days
 #include "archive/central_archive.h"
 #include "archive/central_schema.h"
 #include "archive/central_uri.h"
 #include "central/health_rules.h"
+#include "portal_load.h"
 #include "tests/app/child_process.h"
 #include "tests/support/http_client.h"
 #include "tests/support/postgres_server.h"
@@ -74,8 +77,10 @@ constexpr const char* kFillHours =
     " ORDER BY u.unit, t";
 constexpr const char* kFillRollups =
     "WITH days AS (INSERT INTO valdex_unit_days SELECT store, unit, date, bit_or(1 << hour),"
-    " bit_or(CASE WHEN count > 0 THEN 1 << hour ELSE 0 END), 0 FROM valdex_hours"
-    " WHERE store = $1 GROUP BY store, unit, date RETURNING 1)"
+    " bit_or(CASE WHEN count > 0 THEN 1 << hour ELSE 0 END), 0, SUM(count) FROM valdex_hours"
+    " WHERE store = $1 GROUP BY store, unit, date RETURNING *),"
+    " store_days AS (INSERT INTO valdex_store_days SELECT store, date, SUM(total), COUNT(*),"
+    " bit_and(present_mask), 0 FROM days GROUP BY store, date RETURNING 1)"
     " INSERT INTO valdex_store_units SELECT store, unit, MAX(start) FROM valdex_hours"
     " WHERE store = $1 GROUP BY store, unit";
 constexpr const char* kFillRuns =
@@ -100,6 +105,9 @@ bool FillChain(CentralSession& session, int stores, int days, UnixTime now) {
                  {store, kZone, nowText}) ||
             !Run(session, kFillHours, {store, nowText, daysText, std::to_string(index)}) ||
             !Run(session, kFillRollups, {store}) ||
+            !Run(session, "INSERT INTO valdex_store_places VALUES($1, $2, $3)",
+                 {store, "Region " + std::to_string(index % 6),
+                  index % 2 ? "Mall" : "High street"}) ||
             !Run(session, kFillRuns, {store, nowText, daysText}))
             return false;
         if ((index + 1) % 25 == 0 || index + 1 == stores) {
@@ -109,7 +117,7 @@ bool FillChain(CentralSession& session, int stores, int days, UnixTime now) {
     }
     return Run(session,
                "ANALYZE valdex_hours, valdex_stores, valdex_store_units, valdex_unit_days,"
-               " valdex_runs, valdex_run_units",
+               " valdex_store_days, valdex_store_places, valdex_runs, valdex_run_units",
                {});
 }
 
@@ -326,6 +334,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     ok = TimeRequests(server.uri(), folder, 1000) && ok;
+    std::vector<std::string> storeNames;
+    for (int index = 0; index < stores; ++index)
+        storeNames.push_back(StoreName(index));
+    ok = bench::TimePortal(server, folder, storeNames, 60) && ok;
     const std::time_t seconds = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&seconds, &local);

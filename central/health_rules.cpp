@@ -1,7 +1,8 @@
 #include "health_rules.h"
 
+#include "sql_number.h"
+
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 namespace valdex {
@@ -132,13 +133,6 @@ constexpr const char* kDeadSensorsSql =
 // The most open hours the silent-store count reaches: 14 days.
 constexpr int kMostSilentOpenHours = 336;
 
-template <typename Number>
-bool ReadNumber(const std::string& text, Number& number) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, number);
-    return error == std::errc() && stop == end;
-}
-
 // "" reads as unknown.
 template <typename Number>
 bool ReadOptional(const std::string& text, std::optional<Number>& number) {
@@ -146,7 +140,7 @@ bool ReadOptional(const std::string& text, std::optional<Number>& number) {
     if (text.empty())
         return true;
     Number value{};
-    if (!ReadNumber(text, value))
+    if (!ReadSqlNumber(text, value))
         return false;
     number = value;
     return true;
@@ -160,8 +154,10 @@ bool ReadStore(const SqlRow& row, const HealthThresholds& thresholds, StoreHealt
     store.openNow = row[3] == "t";
     if (row[4] == "t")
         store.closedToday = row[5];
-    if (!ReadOptional(row[2], store.lastForwardAt) || !ReadNumber(row[6], store.silentOpenHours) ||
-        !ReadNumber(row[7], store.completeRuns7d) || !ReadNumber(row[8], store.incompleteRuns7d))
+    if (!ReadOptional(row[2], store.lastForwardAt) ||
+        !ReadSqlNumber(row[6], store.silentOpenHours) ||
+        !ReadSqlNumber(row[7], store.completeRuns7d) ||
+        !ReadSqlNumber(row[8], store.incompleteRuns7d))
         return false;
     store.silentOpenHours = std::min(store.silentOpenHours, kMostSilentOpenHours);
     if (store.silentOpenHours > thresholds.silentStoreOpenHours)
@@ -179,8 +175,8 @@ bool ReadUnit(const SqlRow& row, const HealthThresholds& thresholds, UnitHealthS
     int unsavedRuns = 0;
     int outageDays = 0;
     if (!ReadOptional(row[2], unit.lastHourStart) ||
-        !ReadOptional(row[4], unit.clockErrorMinutes) || !ReadNumber(row[5], silentRuns) ||
-        !ReadNumber(row[6], unsavedRuns) || !ReadNumber(row[7], outageDays))
+        !ReadOptional(row[4], unit.clockErrorMinutes) || !ReadSqlNumber(row[5], silentRuns) ||
+        !ReadSqlNumber(row[6], unsavedRuns) || !ReadSqlNumber(row[7], outageDays))
         return false;
     if (silentRuns >= thresholds.notAnsweringRuns)
         unit.firing.push_back(HealthRule::UnitNotAnswering);

@@ -13,16 +13,6 @@ namespace {
 constexpr std::size_t kTokenBytes = 32;
 constexpr int kTokenVariant = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
 
-// 32 random bytes as 43 base64url characters without padding.
-std::string NewToken() {
-    std::array<unsigned char, kTokenBytes> bytes{};
-    randombytes_buf(bytes.data(), bytes.size());
-    std::array<char, sodium_base64_ENCODED_LEN(kTokenBytes, kTokenVariant)> text{};
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), kTokenVariant);
-    sodium_memzero(bytes.data(), bytes.size());
-    return text.data();
-}
-
 bool HasEnded(const PortalSession& session, CalTime now) {
     return now >= session.loggedInAt + kSessionLifetimeSeconds ||
            now >= session.lastRequestAt + kSessionIdleSeconds;
@@ -30,11 +20,25 @@ bool HasEnded(const PortalSession& session, CalTime now) {
 
 } // namespace
 
-CentralResult PortalSessions::open(const std::string& userName, const std::string& passwordHash,
-                                   CalTime now, PortalSession& session) {
+CentralResult NewRandomToken(std::string& token) {
     if (CentralResult started = StartSodium(); !started.ok)
         return started;
-    PortalSession made{NewToken(), NewToken(), userName, passwordHash, now, now};
+    std::array<unsigned char, kTokenBytes> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    std::array<char, sodium_base64_ENCODED_LEN(kTokenBytes, kTokenVariant)> text{};
+    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), kTokenVariant);
+    sodium_memzero(bytes.data(), bytes.size());
+    token = text.data();
+    return {};
+}
+
+CentralResult PortalSessions::open(const std::string& userName, const std::string& passwordHash,
+                                   CalTime now, PortalSession& session) {
+    PortalSession made{{}, {}, userName, passwordHash, now, now};
+    if (CentralResult token = NewRandomToken(made.token); !token.ok)
+        return token;
+    if (CentralResult token = NewRandomToken(made.csrfToken); !token.ok)
+        return token;
     const std::lock_guard lock(m_mutex);
     // The sessions past their lifetime go first, then the oldest while the table is full.
     while (!m_loginOrder.empty()) {

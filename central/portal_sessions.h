@@ -28,6 +28,10 @@ struct PortalSession {
     CalTime lastRequestAt = 0;
 };
 
+// 32 random bytes as 43 base64url characters: a session's token, or a form's; fails only when
+// libsodium cannot start.
+CentralResult NewRandomToken(std::string& token);
+
 // The sessions by token, safe to use from any thread. A session ends 8 hours after its login, or
 // after an hour without a request, whichever comes first; past 10,000 sessions a login ends the
 // one logged in longest ago.

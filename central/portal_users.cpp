@@ -1,5 +1,6 @@
 #include "portal_users.h"
 
+#include "known_store.h"
 #include "password_hash.h"
 #include "utf8_text.h"
 
@@ -25,7 +26,6 @@ constexpr const char* kCreateUserStores =
 constexpr const char* kTablesExist = "SELECT to_regclass('valdex_portal_users') IS NOT NULL"
                                      " AND to_regclass('valdex_portal_user_stores') IS NOT NULL";
 
-constexpr const char* kStoreExists = "SELECT EXISTS(SELECT 1 FROM valdex_stores WHERE store = $1)";
 // No row comes back when the name is taken.
 constexpr const char* kInsertUser =
     "INSERT INTO valdex_portal_users(name, role, password_hash) VALUES($1, $2, $3)"
@@ -87,16 +87,6 @@ ArchiveResult CheckRoleAndStores(const PortalUser& user) {
         if (!seen.insert(store).second)
             return {false, "the store \"" + store + "\" is given twice"};
     }
-    return {};
-}
-
-ArchiveResult CheckStoreKnown(CentralSession& session, const std::string& store) {
-    std::vector<SqlRow> rows;
-    ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
-    if (!looked.ok)
-        return looked;
-    if (rows.size() != 1 || rows[0].size() != 1 || rows[0][0] != "t")
-        return {false, "no store named \"" + store + "\"; stores appear once they forward"};
     return {};
 }
 

@@ -5,6 +5,7 @@
 // migrate, so a store's role never sees a password hash.
 #include "archive/central_session.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ struct PortalUser {
     std::string passwordHash;        // left empty by ListPortalUsers
     std::vector<std::string> stores; // in byte order; none for head office
 };
+
+// Whether the account may see the store: head office every store, a store account its own.
+inline bool SeesStore(const PortalUser& user, const std::string& store) {
+    return user.role == PortalRole::HeadOffice ||
+           std::find(user.stores.begin(), user.stores.end(), store) != user.stores.end();
+}
 
 // "head-office" or "store", as the database and the command line write the role.
 const char* PortalRoleText(PortalRole role);

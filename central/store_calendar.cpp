@@ -1,5 +1,6 @@
 #include "store_calendar.h"
 
+#include "known_store.h"
 #include "platform/civil_time.h"
 
 #include <array>
@@ -15,7 +16,6 @@ constexpr int kSecondsPerDay = 86400;
 // The closed days `show` prints reach back this far.
 constexpr int kShownPastDays = 30;
 
-constexpr const char* kStoreExists = "SELECT EXISTS(SELECT 1 FROM valdex_stores WHERE store = $1)";
 constexpr const char* kCloseDay =
     "INSERT INTO valdex_closed_days(store, date, reason) VALUES($1, $2, $3)"
     " ON CONFLICT(store, date) DO UPDATE SET reason = excluded.reason";
@@ -102,16 +102,6 @@ ArchiveResult CheckChange(const CalendarChange& change) {
         if (!weekdays.insert(hours.weekday).second)
             return {false, WeekdayText(hours.weekday) + " is given more than once"};
     }
-    return {};
-}
-
-ArchiveResult CheckStoreKnown(CentralSession& session, const std::string& store) {
-    std::vector<SqlRow> rows;
-    ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
-    if (!looked.ok)
-        return looked;
-    if (rows.empty() || rows[0].empty() || rows[0][0] != "t")
-        return {false, "no store named \"" + store + "\"; stores appear once they forward"};
     return {};
 }
 

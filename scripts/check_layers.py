@@ -25,7 +25,8 @@ MAY_USE = {
     "collector": {"polling", "archive"},
     "ui": {"collector", "report_window"},
     "central": {"archive"},
-    "app": {"collector", "report_window", "ui", "central"},
+    "portal": {"central"},
+    "app": {"collector", "report_window", "ui", "central", "portal"},
     "tools/doorsim": set(),
     "tools/report_screenshots": {"report_window"},
 }

@@ -169,6 +169,8 @@ dpkg-query -W -f='${Conffiles}\n' valdex-central | grep -q ' /etc/valdex/central
   { echo "the installation enabled valdex-central.service" >&2; exit 1; }
 [ -f /usr/share/valdex-central/prometheus/valdex-rules.yml ] ||
   { echo "the Prometheus alerting rules are not installed" >&2; exit 1; }
+[ -f /usr/share/valdex-central/nginx/valdex-central ] ||
+  { echo "the portal's nginx site is not installed" >&2; exit 1; }
 "$service_exposure" "$units/valdex-central.service"
 
 # As the service runs it, as far as that goes without systemd: as a user of no account (as
@@ -200,11 +202,18 @@ done
 grep -qx 'valdex_central_database_up 0' <<<"$metrics" ||
   { echo "valdex-central served no valdex_central_database_up 0:" >&2; echo "$metrics" >&2
     exit 1; }
+# The portal's log-in page: a worker thread renders it with a fresh token from libsodium.
+login=$(python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())' \
+          "http://127.0.0.1:$port/login") ||
+  { echo "valdex-central did not serve the portal's log-in page" >&2; exit 1; }
+grep -q 'name="csrf" value="[A-Za-z0-9_-]\{43\}"' <<<"$login" ||
+  { echo "the log-in page holds no form token:" >&2; echo "$login" >&2; exit 1; }
 kill -TERM "$central"
 status=0
 wait "$central" || status=$?
 central=""
 [ "$status" -eq 0 ] ||
   { echo "valdex-central serve ended with status $status on SIGTERM, not 0" >&2; exit 1; }
-echo "valdex-central answered /metrics and stopped on SIGTERM"
+echo "valdex-central answered /metrics and /login and stopped on SIGTERM"
 echo "== the installed packages passed"

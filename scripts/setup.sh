@@ -20,9 +20,11 @@ case "$mode" in
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
     ;;
   test)
-    # prometheus brings promtool, man-db man and groff, for the checks of what the packages hold.
+    # prometheus brings promtool, man-db man and groff, for the checks of what the packages hold;
+    # Chromium, its driver, Selenium and PIL the portal's browser test.
     packages=("${program[@]}" libgtest-dev libgmock-dev faketime clang libclang-rt-14-dev procps
-              python3 postgresql xvfb openbox x11-utils xdotool wmctrl prometheus man-db)
+              python3 postgresql xvfb openbox x11-utils xdotool wmctrl prometheus man-db
+              chromium chromium-driver python3-selenium python3-pil)
     build=build
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON)
     ;;

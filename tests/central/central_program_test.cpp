@@ -161,7 +161,7 @@ TEST_F(CentralProgramTest, ServesTheHealthOfTheDatabaseUntilSigterm) {
                                   "rule=\"silent_store\"} 1\n"))
         << metrics;
     EXPECT_FALSE(Contains(metrics, "valdex_rule_firing{store=\"North\"")) << metrics;
-    EXPECT_EQ(StatusOf(getUntil(port, "/", [](const std::string&) { return true; })), 404);
+    EXPECT_EQ(StatusOf(getUntil(port, "/nothing", [](const std::string&) { return true; })), 404);
 
     ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
     int status = 0;

@@ -4,7 +4,7 @@
 #include "archive/central_schema.h"
 #include "central/password_hash.h"
 #include "central/portal_users.h"
-#include "tests/support/postgres_server.h"
+#include "tests/central/central_database_test.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,6 @@
 namespace valdex {
 namespace {
 
-using test::PostgresServer;
 using Role = PortalRole;
 
 constexpr const char* kPassword = "correct horse battery";
@@ -61,33 +60,14 @@ TEST(PortalUserNameTest, TakesPrintableUtf8OfUpTo64Characters) {
 }
 
 // A central database of the current schema with three stores, and no account yet.
-class PortalUsersTest : public ::testing::Test {
+class PortalUsersTest : public test::CentralDatabaseTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.ok()) << server.error();
-        session = openSession();
-        ASSERT_TRUE(session);
-        const ArchiveResult prepared = PrepareCentralSchema(*session);
-        ASSERT_TRUE(prepared.ok) << prepared.reason;
+        test::CentralDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         central("INSERT INTO valdex_stores(store, time_zone) VALUES('North', 'UTC'),"
                 " ('South', 'UTC'), ('Caf\xC3\xA9 \"Ost\"', 'Europe/Berlin')");
-    }
-
-    std::unique_ptr<CentralSession> openSession(const std::string& role = PostgresServer::kRole) {
-        CentralAddress address;
-        EXPECT_TRUE(ReadCentralUri(server.uri(role), address).ok);
-        constexpr std::chrono::seconds kAllowed{30};
-        auto opened = std::make_unique<CentralSession>(
-            address, SessionLimits{std::chrono::steady_clock::now() + kAllowed, kAllowed, -1});
-        const ArchiveResult result = opened->open();
-        EXPECT_TRUE(result.ok) << result.reason;
-        return result.ok ? std::move(opened) : nullptr;
-    }
-
-    std::string central(const std::string& sql) const {
-        std::string output;
-        EXPECT_TRUE(server.query(sql, output)) << output;
-        return output;
     }
 
     // Both tables' rows: each account's name and role, then each account's stores.
@@ -108,9 +88,6 @@ class PortalUsersTest : public ::testing::Test {
         EXPECT_TRUE(result.ok) << result.reason;
         return users;
     }
-
-    PostgresServer server;
-    std::unique_ptr<CentralSession> session;
 };
 
 // "name role store store", one account each, as ListPortalUsers gives them.

@@ -3,7 +3,7 @@
 // calendar, on a real PostgreSQL server of the test's own.
 #include "archive/central_schema.h"
 #include "central/store_calendar.h"
-#include "tests/support/postgres_server.h"
+#include "tests/central/central_database_test.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 namespace valdex {
 namespace {
 
-using test::PostgresServer;
 using Kind = WeekdayHoursKind;
 
 TEST(WeekdayHoursTest, ReadsTheHoursOfAWeekdayOrWhyNot) {
@@ -58,33 +57,14 @@ TEST(WeekdayHoursTest, ReadsTheHoursOfAWeekdayOrWhyNot) {
 }
 
 // A central database of the current schema with one store, "Shop 12" in Berlin, open 9 to 20.
-class CalendarTest : public ::testing::Test {
+class CalendarTest : public test::CentralDatabaseTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(server.ok()) << server.error();
-        session = openSession();
-        ASSERT_TRUE(session);
-        const ArchiveResult prepared = PrepareCentralSchema(*session);
-        ASSERT_TRUE(prepared.ok) << prepared.reason;
+        test::CentralDatabaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
         central("INSERT INTO valdex_stores(store, time_zone, default_opens, default_closes)"
                 " VALUES('Shop 12', 'Europe/Berlin', 9, 20)");
-    }
-
-    std::unique_ptr<CentralSession> openSession(const std::string& role = PostgresServer::kRole) {
-        CentralAddress address;
-        EXPECT_TRUE(ReadCentralUri(server.uri(role), address).ok);
-        constexpr std::chrono::seconds kAllowed{30};
-        auto opened = std::make_unique<CentralSession>(
-            address, SessionLimits{std::chrono::steady_clock::now() + kAllowed, kAllowed, -1});
-        const ArchiveResult result = opened->open();
-        EXPECT_TRUE(result.ok) << result.reason;
-        return result.ok ? std::move(opened) : nullptr;
-    }
-
-    std::string central(const std::string& sql) const {
-        std::string output;
-        EXPECT_TRUE(server.query(sql, output)) << output;
-        return output;
     }
 
     // The calendar's rows: each weekday's own hours, then the closed days.
@@ -93,9 +73,6 @@ class CalendarTest : public ::testing::Test {
                        " FROM valdex_opening_hours ORDER BY weekday") +
                "|" + central("SELECT date || ' ' || reason FROM valdex_closed_days ORDER BY date");
     }
-
-    PostgresServer server;
-    std::unique_ptr<CentralSession> session;
 };
 
 TEST_F(CalendarTest, AChangeSetsHoursAndClosedDaysAndUndoesThem) {
