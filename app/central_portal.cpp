@@ -3,6 +3,10 @@
 #include "archive/central_session.h"
 #include "platform/clock.h"
 
+#include <memory>
+#include <mutex>
+#include <vector>
+
 namespace valdex {
 namespace {
 
@@ -35,23 +39,76 @@ HttpReply HttpReplyOf(PageReply page) {
             std::move(page.headers)};
 }
 
+// The portal's connections to the central database, kept open between requests: logging in
+// costs more than most pages' statements. A request takes an idle one, or opens one when none
+// is idle, so there are never more than the requests at once; one that failed is closed.
+class SessionPool final {
+  public:
+    SessionPool(CentralAddress address, std::chrono::seconds statementTimeout, int stopFd)
+        : m_address(std::move(address)), m_statementTimeout(statementTimeout), m_stopFd(stopFd) {}
+
+    // Runs the work on a session whose every wait ends by twice the statement time-out. A kept
+    // session the server has closed meanwhile (a restart) is given up for a new one.
+    ArchiveResult run(const std::function<ArchiveResult(CentralSession&)>& work) {
+        if (std::unique_ptr<CentralSession> kept = take()) {
+            kept->renewLimits(limits());
+            const ArchiveResult result = work(*kept);
+            if (kept->usable()) {
+                give(std::move(kept));
+                return result;
+            }
+        }
+        auto session = std::make_unique<CentralSession>(m_address, limits());
+        ArchiveResult result = session->open();
+        // The pages' statements are short: compiling them would take longer than running them.
+        if (result.ok)
+            result = session->run("SELECT set_config('jit', 'off', false)");
+        if (!result.ok)
+            return {false, session->where() + ": " + result.reason};
+        result = work(*session);
+        if (session->usable())
+            give(std::move(session));
+        return result;
+    }
+
+  private:
+    SessionLimits limits() const {
+        const auto allowed = 2 * m_statementTimeout;
+        SessionLimits limits{std::chrono::steady_clock::now() + allowed, allowed, m_stopFd};
+        limits.statementTimeout = m_statementTimeout;
+        return limits;
+    }
+
+    std::unique_ptr<CentralSession> take() {
+        const std::lock_guard lock(m_mutex);
+        if (m_idle.empty())
+            return nullptr;
+        std::unique_ptr<CentralSession> session = std::move(m_idle.back());
+        m_idle.pop_back();
+        return session;
+    }
+
+    void give(std::unique_ptr<CentralSession> session) {
+        const std::lock_guard lock(m_mutex);
+        m_idle.push_back(std::move(session));
+    }
+
+    CentralAddress m_address;
+    std::chrono::seconds m_statementTimeout;
+    int m_stopFd;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<CentralSession>> m_idle;
+};
+
 } // namespace
 
 PortalParts CentralPortalParts(const CentralSettings& settings, const HealthService& service,
                                int stopFd) {
     PortalParts parts;
-    const CentralAddress address = *settings.database;
-    const auto statementTimeout = std::chrono::seconds(settings.statementTimeoutSeconds);
-    parts.database = [address, statementTimeout,
-                      stopFd](const std::function<ArchiveResult(CentralSession&)>& work) {
-        const auto allowed = 2 * statementTimeout;
-        SessionLimits limits{std::chrono::steady_clock::now() + allowed, allowed, stopFd};
-        limits.statementTimeout = statementTimeout;
-        CentralSession session(address, limits);
-        const ArchiveResult opened = session.open();
-        if (!opened.ok)
-            return ArchiveResult{false, session.where() + ": " + opened.reason};
-        return work(session);
+    auto pool = std::make_shared<SessionPool>(
+        *settings.database, std::chrono::seconds(settings.statementTimeoutSeconds), stopFd);
+    parts.database = [pool](const std::function<ArchiveResult(CentralSession&)>& work) {
+        return pool->run(work);
     };
     parts.health = [&service] { return service.newest(); };
     parts.now = [] { return SystemClock().now(); };

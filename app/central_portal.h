@@ -7,10 +7,10 @@
 
 namespace valdex {
 
-// What the portal works with in the running program: a connection to the central database of
-// its own for each request, its statements and its whole bounded by the statement time-out and
-// ended at once by a termination request (stopFd); the health service's newest health; the
-// system clock.
+// What the portal works with in the running program: connections to the central database kept
+// open between requests, one request's at a time, each request's waits bounded by twice the
+// statement time-out and ended at once by a termination request (stopFd); the health service's
+// newest health; the system clock.
 PortalParts CentralPortalParts(const CentralSettings& settings, const HealthService& service,
                                int stopFd);
 

@@ -49,6 +49,13 @@ class CentralSession final {
     // "central archive user@host/database", which starts every reason.
     const std::string& where() const { return m_where; }
 
+    // Whether the connection is open and has not failed, so that a session kept between
+    // requests may serve the next one.
+    bool usable() const { return m_connection != nullptr; }
+    // The deadline and stop of the next statements, for a session kept between requests; the
+    // statement time-out set by open() stays.
+    void renewLimits(SessionLimits limits) { m_limits = limits; }
+
   private:
     ArchiveResult connect(std::chrono::steady_clock::time_point loginDeadline);
     ArchiveResult send(const char* sql, const std::vector<std::string>& values);

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -138,21 +139,46 @@ void Sql(const test::PostgresServer& server, const std::string& statement) {
         std::fprintf(stderr, "%s\n", output.c_str());
 }
 
-// Asks for each page once with the server explaining every statement it runs into its log;
-// prints the plans' lines and whether one scans the hours or the unit days whole.
-bool ExplainPages(const test::PostgresServer& server, int port, const std::string& cookie,
+// valdex-central on the chain at `port`, once it answers; nothing when it does not.
+std::unique_ptr<test::ChildProcess> StartCentral(const test::PostgresServer& server,
+                                                 const std::string& folder, int port) {
+    test::WriteTextFile(folder + "/portal.conf",
+                        "database = " + server.uri() + "\nport = " + std::to_string(port) + "\n");
+    auto central = std::make_unique<test::ChildProcess>(
+        VALDEX_CENTRAL_PATH, std::vector<std::string>{"--config", folder + "/portal.conf", "serve"},
+        folder, folder + "/portal.out", folder + "/portal.err");
+    if (!test::WaitUntil([port] { return test::HttpClient(port).connected(); }, 60000))
+        return nullptr;
+    return central;
+}
+
+void Stop(test::ChildProcess& central) {
+    ::kill(central.pid(), SIGTERM);
+    int status = 0;
+    central.waitForExit(10000, status);
+}
+
+// Asks for each page once from a valdex-central whose every database session explains each
+// statement it runs into the server's log; prints the plans' lines and whether one scans the
+// hours or the unit days whole.
+bool ExplainPages(const test::PostgresServer& server, const std::string& folder,
                   const std::vector<std::string>& stores) {
     const std::string log = server.socketFolder() + "/server.log";
-    Sql(server, "ALTER SYSTEM SET session_preload_libraries = 'auto_explain'");
-    Sql(server, "ALTER SYSTEM SET auto_explain.log_min_duration = 0");
-    Sql(server, "ALTER SYSTEM SET auto_explain.log_analyze = on");
-    Sql(server, "SELECT pg_reload_conf()");
+    // For the server's role only: the sessions of this valdex-central, which ends before the load.
+    Sql(server, "ALTER ROLE valdex SET session_preload_libraries = 'auto_explain'");
+    Sql(server, "ALTER ROLE valdex SET auto_explain.log_min_duration = 0");
+    Sql(server, "ALTER ROLE valdex SET auto_explain.log_analyze = on");
     std::ifstream before(log, std::ios::ate);
     const std::streamoff start = before.tellg();
-    for (const auto& [name, target] : Round(stores, 0))
-        Get(port, target, cookie);
-    Sql(server, "ALTER SYSTEM RESET ALL");
-    Sql(server, "SELECT pg_reload_conf()");
+    const int port = test::FreeLocalPort();
+    std::unique_ptr<test::ChildProcess> central = StartCentral(server, folder, port);
+    if (central) {
+        const std::string cookie = LogIn(port, "user0");
+        for (const auto& [name, target] : Round(stores, 0))
+            Get(port, target, cookie);
+        Stop(*central);
+    }
+    Sql(server, "ALTER ROLE valdex RESET ALL");
     std::ifstream after(log);
     after.seekg(start);
     bool wholeScan = false;
@@ -169,7 +195,7 @@ bool ExplainPages(const test::PostgresServer& server, int port, const std::strin
     }
     std::printf("no page scans valdex_hours or valdex_unit_days whole: %s\n",
                 wholeScan ? "NO" : "yes");
-    return !wholeScan;
+    return central && !wholeScan;
 }
 
 long ResidentKib(pid_t pid) {
@@ -182,10 +208,12 @@ long ResidentKib(pid_t pid) {
     return -1;
 }
 
+// One user's requests until the end, each page after the other, with `pause` between two.
 void User(int port, const std::string& cookie, const std::vector<std::string>& seen,
-          SteadyClock::time_point end, Timings& timings) {
+          std::chrono::milliseconds pause, SteadyClock::time_point end, Timings& timings) {
     for (int round = 0; SteadyClock::now() < end; ++round) {
         for (const auto& [name, target] : Round(seen, round)) {
+            std::this_thread::sleep_for(pause);
             const SteadyClock::time_point started = SteadyClock::now();
             const std::string response = Get(port, target, cookie);
             const double seconds =
@@ -201,45 +229,7 @@ void User(int port, const std::string& cookie, const std::vector<std::string>& s
     }
 }
 
-} // namespace
-
-bool TimePortal(const test::PostgresServer& server, const std::string& folder,
-                const std::vector<std::string>& stores, int seconds) {
-    std::vector<std::vector<std::string>> seen;
-    if (!AddAccounts(server, stores, seen))
-        return false;
-    const int port = test::FreeLocalPort();
-    test::WriteTextFile(folder + "/portal.conf",
-                        "database = " + server.uri() + "\nport = " + std::to_string(port) + "\n");
-    test::ChildProcess central(VALDEX_CENTRAL_PATH, {"--config", folder + "/portal.conf", "serve"},
-                               folder, folder + "/portal.out", folder + "/portal.err");
-    if (!test::WaitUntil([port] { return test::HttpClient(port).connected(); }, 60000))
-        return false;
-    std::vector<std::string> cookies;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        cookies.push_back(LogIn(port, "user" + std::to_string(i)));
-        if (cookies.back().empty()) {
-            std::fprintf(stderr, "user%zu could not log in\n", i);
-            return false;
-        }
-    }
-    bool ok = ExplainPages(server, port, cookies[0], stores);
-
-    Timings timings;
-    const SteadyClock::time_point end = SteadyClock::now() + std::chrono::seconds(seconds);
-    std::vector<long> resident{ResidentKib(central.pid())};
-    std::vector<std::thread> users;
-    for (std::size_t i = 0; i < cookies.size(); ++i)
-        users.emplace_back(User, port, cookies[i], std::cref(seen[i]), end, std::ref(timings));
-    while (SteadyClock::now() < end) {
-        std::this_thread::sleep_for(5s);
-        resident.push_back(ResidentKib(central.pid()));
-    }
-    for (std::thread& user : users)
-        user.join();
-
-    std::printf("\n%zu users for %d s, each page after the other, a new connection each:\n",
-                cookies.size(), seconds);
+void PrintTimings(Timings& timings) {
     std::printf("%-14s %9s %10s %10s %10s\n", "page", "requests", "p50 ms", "p99 ms", "goal ms");
     for (const Page& page :
          {Page{"Stores", 300}, Page{"Stores CSV", 300}, Page{"Store day", 150},
@@ -255,14 +245,63 @@ bool TimePortal(const test::PostgresServer& server, const std::string& folder,
                     page.goalMs > 0 && p99 > page.goalMs ? "  over" : "");
     }
     std::printf("failed requests: %d\n", timings.failures.load());
+}
+
+// Every user on the pages for `seconds`, `pause` between two of a user's requests; prints the
+// timings and the server's resident memory every 5 s.
+bool Load(const test::ChildProcess& central, int port, const std::vector<std::string>& cookies,
+          const std::vector<std::vector<std::string>>& seen, std::chrono::milliseconds pause,
+          int seconds) {
+    Timings timings;
+    const SteadyClock::time_point end = SteadyClock::now() + std::chrono::seconds(seconds);
+    std::vector<long> resident{ResidentKib(central.pid())};
+    std::vector<std::thread> users;
+    for (std::size_t i = 0; i < cookies.size(); ++i)
+        users.emplace_back(User, port, std::cref(cookies[i]), std::cref(seen[i]), pause, end,
+                           std::ref(timings));
+    while (SteadyClock::now() < end) {
+        std::this_thread::sleep_for(5s);
+        resident.push_back(ResidentKib(central.pid()));
+    }
+    for (std::thread& user : users)
+        user.join();
+    std::printf("\n%zu users for %d s, %lld ms between a user's pages, a new connection each:\n",
+                cookies.size(), seconds, static_cast<long long>(pause.count()));
+    PrintTimings(timings);
     std::printf("valdex-central resident memory every 5 s (KiB):");
     for (const long kib : resident)
         std::printf(" %ld", kib);
     std::printf("\n");
-    ::kill(central.pid(), SIGTERM);
-    int status = 0;
-    central.waitForExit(10000, status);
-    return ok && timings.failures == 0;
+    return timings.failures == 0;
+}
+
+} // namespace
+
+bool TimePortal(const test::PostgresServer& server, const std::string& folder,
+                const std::vector<std::string>& stores, int seconds) {
+    std::vector<std::vector<std::string>> seen;
+    if (!AddAccounts(server, stores, seen))
+        return false;
+    bool ok = ExplainPages(server, folder, stores);
+    const int port = test::FreeLocalPort();
+    const std::unique_ptr<test::ChildProcess> central = StartCentral(server, folder, port);
+    if (!central)
+        return false;
+    std::vector<std::string> cookies;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        cookies.push_back(LogIn(port, "user" + std::to_string(i)));
+        if (cookies.back().empty()) {
+            std::fprintf(stderr, "user%zu could not log in\n", i);
+            return false;
+        }
+    }
+
+    // As people read a page before the next, then with no pause at all: what the machine
+    // manages when every user asks at once.
+    ok = Load(*central, port, cookies, seen, 1000ms, seconds) && ok;
+    ok = Load(*central, port, cookies, seen, 0ms, seconds) && ok;
+    Stop(*central);
+    return ok;
 }
 
 } // namespace valdex::bench

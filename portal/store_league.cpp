@@ -11,10 +11,12 @@ namespace {
 // weekday without hours, has none), then its day rollup. A day is incomplete when fewer units
 // had hours than the store has, or an open hour is missing from one of them.
 constexpr const char* kLeague =
-    "WITH scope AS (SELECT s.store, s.default_opens, s.default_closes,"
+    "WITH scope AS MATERIALIZED (SELECT s.store, s.default_opens, s.default_closes,"
     " COALESCE(p.region, '') AS region, COALESCE(p.store_group, '') AS store_group,"
-    " (SELECT COUNT(*) FROM valdex_store_units u WHERE u.store = s.store) AS units"
+    " COALESCE(su.units, 0) AS units"
     " FROM valdex_stores s LEFT JOIN valdex_store_places p ON p.store = s.store"
+    " LEFT JOIN (SELECT store, COUNT(*) AS units FROM valdex_store_units GROUP BY store) su"
+    " ON su.store = s.store"
     " WHERE ($1::boolean OR s.store = ANY($2::text[]))"
     " AND ($5::text = '' OR COALESCE(p.region, '') = $5::text)"
     " AND ($6::text = '' OR COALESCE(p.store_group, '') = $6::text)),"
