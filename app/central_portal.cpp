@@ -52,7 +52,7 @@ class SessionPool final {
     ArchiveResult run(const std::function<ArchiveResult(CentralSession&)>& work) {
         if (std::unique_ptr<CentralSession> kept = take()) {
             kept->renewLimits(limits());
-            const ArchiveResult result = work(*kept);
+            ArchiveResult result = work(*kept);
             if (kept->usable()) {
                 give(std::move(kept));
                 return result;

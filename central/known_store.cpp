@@ -9,7 +9,7 @@ constexpr const char* kStoreExists = "SELECT EXISTS(SELECT 1 FROM valdex_stores 
 
 ArchiveResult ReadStoreKnown(CentralSession& session, const std::string& store, bool& known) {
     std::vector<SqlRow> rows;
-    const ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
+    ArchiveResult looked = session.run(kStoreExists, {store}, &rows);
     if (!looked.ok)
         return looked;
     known = rows.size() == 1 && rows[0].size() == 1 && rows[0][0] == "t";
@@ -18,7 +18,7 @@ ArchiveResult ReadStoreKnown(CentralSession& session, const std::string& store, 
 
 ArchiveResult CheckStoreKnown(CentralSession& session, const std::string& store) {
     bool known = false;
-    const ArchiveResult looked = ReadStoreKnown(session, store, known);
+    ArchiveResult looked = ReadStoreKnown(session, store, known);
     if (!looked.ok || known)
         return looked;
     return {false, "no store named \"" + store + "\"; stores appear once they forward"};

@@ -172,7 +172,7 @@ PageReply PortalSite::handle(const PageRequest& request) {
     const ArchiveResult result = m_parts.database([&](CentralSession& database) {
         PortalUser user;
         bool found = false;
-        const ArchiveResult read = ReadPortalUser(database, session->userName, user, found);
+        ArchiveResult read = ReadPortalUser(database, session->userName, user, found);
         if (!read.ok)
             return read;
         if (!found || user.passwordHash != session->passwordHash) {

@@ -131,8 +131,16 @@ std::string RunHistoryCsv(const std::string& store, const std::vector<RunColumn>
                                         .toString("yyyy-MM-ddTHH:mm:ss'Z'")
                                         .toStdString();
         for (const auto& [unit, result] : run.results)
-            csv += storeField + ',' + started + ',' + std::to_string(run.errorLines) + ',' +
-                   std::string(1, unit) + ',' + result + "\r\n";
+            csv.append(storeField)
+                .append(1, ',')
+                .append(started)
+                .append(1, ',')
+                .append(std::to_string(run.errorLines))
+                .append(1, ',')
+                .append(1, unit)
+                .append(1, ',')
+                .append(result)
+                .append("\r\n");
     }
     return csv;
 }

@@ -8,8 +8,10 @@ namespace {
 
 // Each store the account sees, for every date of the period and the same date 52 weeks (364
 // days, so the same weekday) before: its opening hours by the calendar (a closed day, or a
-// weekday without hours, has none), then its day rollup. A day is incomplete when fewer units
-// had hours than the store has, or an open hour is missing from one of them.
+// weekday without hours, has none), then its day rollup, read by date for the two periods only
+// (the planner, which guesses a thousand dates, would read the whole table otherwise). A day is
+// incomplete when fewer units had hours than the store has, or an open hour is missing from one
+// of them.
 constexpr const char* kLeague =
     "WITH scope AS MATERIALIZED (SELECT s.store, s.default_opens, s.default_closes,"
     " COALESCE(p.region, '') AS region, COALESCE(p.store_group, '') AS store_group,"
@@ -20,6 +22,10 @@ constexpr const char* kLeague =
     " WHERE ($1::boolean OR s.store = ANY($2::text[]))"
     " AND ($5::text = '' OR COALESCE(p.region, '') = $5::text)"
     " AND ($6::text = '' OR COALESCE(p.store_group, '') = $6::text)),"
+    " period_days AS MATERIALIZED (SELECT sd.* FROM valdex_store_days sd"
+    " WHERE (sd.date BETWEEN $3::date AND $4::date"
+    " OR sd.date BETWEEN $3::date - 364 AND $4::date - 364)"
+    " AND ($1::boolean OR sd.store = ANY($2::text[]))),"
     " days AS (SELECT scope.*, shift, (d::date - shift) AS date FROM scope"
     " CROSS JOIN (VALUES (0), (364)) AS shifts(shift)"
     " CROSS JOIN generate_series($3::date, $4::date, interval '1 day') AS d),"
@@ -33,7 +39,7 @@ constexpr const char* kLeague =
     " judged AS (SELECT calendar.*, COALESCE(sd.total, 0) AS total,"
     " COALESCE((1 << closes) - (1 << opens), 0) AS open_mask, COALESCE(sd.units, 0) AS units_in,"
     " COALESCE(sd.present_all, 0) AS present_all, COALESCE(sd.flagged_any, 0) AS flagged_any"
-    " FROM calendar LEFT JOIN valdex_store_days sd ON sd.store = calendar.store"
+    " FROM calendar LEFT JOIN period_days sd ON sd.store = calendar.store"
     " AND sd.date = calendar.date),"
     " marked AS (SELECT judged.*, open_mask <> 0 AS open, (open_mask <> 0 AND"
     " (units_in < units OR (open_mask & ~present_all) <> 0)) AS incomplete FROM judged)"

@@ -72,10 +72,11 @@ std::string Axis(const Frame& frame, double step, const PortalLocale& locale) {
     std::string svg;
     for (int i = 0; i <= kGridLines; ++i) {
         const double value = step * i;
-        const std::string y = Number(frame.y(value));
+        const double y = frame.y(value);
         svg += "<line x1=\"" + Number(kLeft) + "\" x2=\"" + Number(kWidth - kRight) + "\" y1=\"" +
-               y + "\" y2=\"" + y + "\" stroke=\"#dee2e6\"/><text x=\"" + Number(kLeft - 6) +
-               "\" y=\"" + y + "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
+               Number(y) + "\" y2=\"" + Number(y) + "\" stroke=\"#dee2e6\"/><text x=\"" +
+               Number(kLeft - 6) + "\" y=\"" + Number(y) +
+               "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
                HtmlText(locale.number(static_cast<std::int64_t>(value))) + "</text>";
     }
     return svg;
@@ -136,12 +137,15 @@ std::string Line(const ChartLine& line, const Frame& frame) {
             flush();
             continue;
         }
-        const std::string x = Number(frame.x(i) + frame.slot / 2);
-        const std::string y = Number(frame.y(*line.values[i]));
-        points += (points.empty() ? "" : " ") + x + "," + y;
+        const double x = frame.x(i) + frame.slot / 2;
+        const double y = frame.y(*line.values[i]);
+        if (!points.empty())
+            points += ' ';
+        points += Number(x) + "," + Number(y);
         if (i < line.marked.size() && line.marked[i])
-            rings += "<circle cx=\"" + x + "\" cy=\"" + y + "\" r=\"5\" fill=\"none\" stroke=\"" +
-                     kMarkedColour + "\" stroke-width=\"2.5\"/>";
+            rings += "<circle cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
+                     "\" r=\"5\" fill=\"none\" stroke=\"" + kMarkedColour +
+                     "\" stroke-width=\"2.5\"/>";
     }
     flush();
     return svg + rings;

@@ -130,6 +130,9 @@ class PortalInBrowser(unittest.TestCase):
         for path in ("/store?name=Berlin+Mitte", "/store.csv?name=Berlin+Mitte&view=period",
                      "/health/store?name=Celle", "/compare?store=Aachen+Mall&store=Celle"):
             text = self.page(path)
+            status = self.driver.execute_script(
+                "return performance.getEntriesByType('navigation')[0].responseStatus")
+            self.assertEqual(status, 403, path)
             self.assertIn("may not see that store", text, path)
             self.assertNotIn("Visitors", text, path)
         health = self.page("/health")
