@@ -208,9 +208,12 @@ long ResidentKib(pid_t pid) {
     return -1;
 }
 
-// One user's requests until the end, each page after the other, with `pause` between two.
+// One user's requests from its start until the end, each page after the other, with `pause`
+// between two.
 void User(int port, const std::string& cookie, const std::vector<std::string>& seen,
-          std::chrono::milliseconds pause, SteadyClock::time_point end, Timings& timings) {
+          std::chrono::milliseconds pause, SteadyClock::time_point start,
+          SteadyClock::time_point end, Timings& timings) {
+    std::this_thread::sleep_until(start);
     for (int round = 0; SteadyClock::now() < end; ++round) {
         for (const auto& [name, target] : Round(seen, round)) {
             std::this_thread::sleep_for(pause);
@@ -256,9 +259,13 @@ bool Load(const test::ChildProcess& central, int port, const std::vector<std::st
     const SteadyClock::time_point end = SteadyClock::now() + std::chrono::seconds(seconds);
     std::vector<long> resident{ResidentKib(central.pid())};
     std::vector<std::thread> users;
+    // Users who read their pages come in one after another over the first pause, as people do,
+    // not all in the same instant.
+    const SteadyClock::time_point begun = SteadyClock::now();
     for (std::size_t i = 0; i < cookies.size(); ++i)
-        users.emplace_back(User, port, std::cref(cookies[i]), std::cref(seen[i]), pause, end,
-                           std::ref(timings));
+        users.emplace_back(User, port, std::cref(cookies[i]), std::cref(seen[i]), pause,
+                           begun + pause * static_cast<int>(i) / static_cast<int>(cookies.size()),
+                           end, std::ref(timings));
     while (SteadyClock::now() < end) {
         std::this_thread::sleep_for(5s);
         resident.push_back(ResidentKib(central.pid()));
