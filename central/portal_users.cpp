@@ -1,5 +1,6 @@
 #include "portal_users.h"
 
+#include "archive/central_values.h"
 #include "known_store.h"
 #include "password_hash.h"
 #include "utf8_text.h"
@@ -107,22 +108,19 @@ ArchiveResult TablesExist(CentralSession& session, bool& exist) {
 // reason starts with where and what.
 template <typename Change>
 ArchiveResult InTransaction(CentralSession& session, const std::string& what, Change change) {
-    bool exist = false;
-    ArchiveResult result = session.run("BEGIN");
-    if (result.ok)
-        result = TablesExist(session, exist);
-    if (result.ok && !exist)
-        result = session.run(kCreateUsers);
-    if (result.ok && !exist)
-        result = session.run(kCreateUserStores);
-    if (result.ok)
-        result = change();
-    if (result.ok)
-        result = session.run("COMMIT");
-    if (!result.ok) {
-        session.run("ROLLBACK");
+    const ArchiveResult result = RunInTransaction(session, [&session, &change] {
+        bool exist = false;
+        ArchiveResult step = TablesExist(session, exist);
+        if (step.ok && !exist)
+            step = session.run(kCreateUsers);
+        if (step.ok && !exist)
+            step = session.run(kCreateUserStores);
+        if (step.ok)
+            step = change();
+        return step;
+    });
+    if (!result.ok)
         return {false, session.where() + ": " + what + result.reason};
-    }
     return {};
 }
 

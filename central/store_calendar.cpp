@@ -1,5 +1,6 @@
 #include "store_calendar.h"
 
+#include "archive/central_values.h"
 #include "known_store.h"
 #include "platform/civil_time.h"
 
@@ -186,15 +187,10 @@ ArchiveResult ApplyCalendarChange(CentralSession& session, const CalendarChange&
     const std::string what = "cannot change the calendar of \"" + change.store + "\": ";
     if (const ArchiveResult checked = CheckChange(change); !checked.ok)
         return {false, what + checked.reason};
-    ArchiveResult result = session.run("BEGIN");
-    if (result.ok)
-        result = WriteChange(session, change);
-    if (result.ok)
-        result = session.run("COMMIT");
-    if (!result.ok) {
-        session.run("ROLLBACK");
+    const ArchiveResult result =
+        RunInTransaction(session, [&session, &change] { return WriteChange(session, change); });
+    if (!result.ok)
         return {false, session.where() + ": " + what + result.reason};
-    }
     return {};
 }
 
