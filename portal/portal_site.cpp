@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <cstdio>
 
 namespace valdex {
 namespace {
@@ -90,6 +91,15 @@ PageReply Message(int status, const PortalLocale& locale, const std::string& tit
                                      "</p>"));
 }
 
+// The database (or libsodium) failed: the reason goes to the server's log, where whoever runs it
+// reads it, and the reader gets a page that names no host, role or statement.
+PageReply Unavailable(const PortalLocale& locale, const std::string& title,
+                      const std::string& reason) {
+    std::fprintf(stderr, "valdex-central: portal: %s\n", reason.c_str());
+    return Message(kUnavailable, locale, title,
+                   "The central database cannot be read now. Please try again in a moment.");
+}
+
 PageReply Csv(const std::string& name, std::string body) {
     PageReply reply = Reply(200, kCsv, std::move(body));
     reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
@@ -123,7 +133,7 @@ PageReply LoginPage(int status, const PortalLocale& locale, const std::string& p
     std::string token;
     const CentralResult made = NewRandomToken(token);
     if (!made.ok)
-        return Message(kUnavailable, locale, "Not available", made.reason);
+        return Unavailable(locale, "Not available", made.reason);
     PageFrame frame{"Log in", locale.language(), {}, {}, PortalPage::None};
     PageReply reply = Reply(status, kHtml, HtmlPage(frame, LoginForm(token, problem)));
     reply.headers.emplace_back("Set-Cookie",
@@ -148,10 +158,8 @@ std::vector<std::string> PortalSite::Paths() {
 
 PageReply PortalSite::handle(const PageRequest& request) {
     const PortalLocale locale(request.acceptLanguage);
-    if (request.path == "/static/portal.css") {
-        PageReply reply = Reply(200, "text/css; charset=utf-8", PortalStyleSheet());
-        return reply;
-    }
+    if (request.path == "/static/portal.css")
+        return Reply(200, "text/css; charset=utf-8", PortalStyleSheet());
     if (request.path == "/login") {
         if (request.method == "POST")
             return logIn(request);
@@ -184,8 +192,7 @@ PageReply PortalSite::handle(const PageRequest& request) {
         return ArchiveResult{};
     });
     if (!result.ok)
-        return Message(kUnavailable, locale, "Not available",
-                       "The central database cannot be read now: " + result.reason);
+        return Unavailable(locale, "Not available", result.reason);
     return reply;
 }
 
@@ -213,8 +220,7 @@ PageReply PortalSite::logIn(const PageRequest& request) {
             return ReadPortalUser(database, name, user, found);
         });
     if (!read.ok)
-        return Message(kUnavailable, locale, "Not available",
-                       "The central database cannot be read now: " + read.reason);
+        return Unavailable(locale, "Not available", read.reason);
     if (!found || !PasswordMatches(form.value("password"), user.passwordHash)) {
         m_loginLimit.recordFailure(name, request.peer, now);
         return LoginPage(kUnauthorized, locale, "The account name or the password is wrong.");
@@ -223,7 +229,7 @@ PageReply PortalSite::logIn(const PageRequest& request) {
     PortalSession session;
     const CentralResult opened = m_sessions.open(user.name, user.passwordHash, now, session);
     if (!opened.ok)
-        return Message(kUnavailable, locale, "Not available", opened.reason);
+        return Unavailable(locale, "Not available", opened.reason);
     PageReply reply = Redirect("/stores");
     reply.headers.emplace_back("Set-Cookie",
                                Cookie(kSessionCookie, session.token, "/", kSessionLifetimeSeconds));
@@ -270,7 +276,7 @@ PageReply PortalSite::page(const PageRequest& request, const PortalUser& user,
         std::vector<LeagueRow> rows;
         ArchiveResult read = ReadStoreLeague(database, user, view.choice, rows);
         if (!read.ok)
-            return Message(kUnavailable, locale, "Stores", read.reason);
+            return Unavailable(locale, "Stores", read.reason);
         SortLeague(rows, view.sort, view.descending);
         if (request.path == "/stores.csv")
             return Csv("stores-" + view.choice.from + "-" + view.choice.to + ".csv",
@@ -279,7 +285,7 @@ PageReply PortalSite::page(const PageRequest& request, const PortalUser& user,
         std::vector<std::string> groups;
         read = ReadStorePlaces(database, user, regions, groups);
         if (!read.ok)
-            return Message(kUnavailable, locale, "Stores", read.reason);
+            return Unavailable(locale, "Stores", read.reason);
         frame.title = "Stores";
         frame.current = PortalPage::Stores;
         return Reply(200, kHtml, HtmlPage(frame, LeagueHtml(view, rows, regions, groups, locale)));
@@ -303,7 +309,7 @@ std::optional<PageReply> PortalSite::refusedStore(const std::string& store, cons
     bool exists = false;
     const ArchiveResult read = ReadStoreKnown(database, store, exists);
     if (!read.ok)
-        return Message(kUnavailable, locale, "Store", read.reason);
+        return Unavailable(locale, "Store", read.reason);
     if (!exists)
         return Message(kNotFound, locale, "Store", "There is no such store.");
     return std::nullopt;
@@ -323,7 +329,7 @@ PageReply PortalSite::comparePage(const PageRequest& request, const PortalUser& 
         ComparedStore figures{store, {}};
         const ArchiveResult read = ReadStorePeriod(database, store, view.period, figures.days);
         if (!read.ok)
-            return Message(kUnavailable, locale, "Compare", read.reason);
+            return Unavailable(locale, "Compare", read.reason);
         compared.push_back(std::move(figures));
     }
     if (request.path == "/compare.csv")
@@ -332,7 +338,7 @@ PageReply PortalSite::comparePage(const PageRequest& request, const PortalUser& 
     std::vector<std::string> choosable;
     const ArchiveResult read = ReadSeenStores(database, user, choosable);
     if (!read.ok)
-        return Message(kUnavailable, locale, "Compare", read.reason);
+        return Unavailable(locale, "Compare", read.reason);
     frame.title = "Compare";
     frame.current = PortalPage::Compare;
     return Reply(200, kHtml, HtmlPage(frame, CompareHtml(view, choosable, compared, locale)));
@@ -348,7 +354,7 @@ PageReply PortalSite::storeHealthPage(const PageRequest& request, const PortalUs
     std::vector<RunColumn> runs;
     const ArchiveResult read = ReadRunHistory(database, store, units, runs);
     if (!read.ok)
-        return Message(kUnavailable, locale, "Health", read.reason);
+        return Unavailable(locale, "Health", read.reason);
     if (request.path == "/health/store.csv")
         return Csv("runs.csv", RunHistoryCsv(store, runs));
     const std::shared_ptr<const ChainHealth> health = m_parts.health();
@@ -383,7 +389,7 @@ PageReply PortalSite::storePage(const PageRequest& request, const PortalUser& us
         if (read.ok)
             read = ReadStoreDay(database, view.store, view.date, day);
         if (!read.ok)
-            return Message(kUnavailable, locale, "Store", read.reason);
+            return Unavailable(locale, "Store", read.reason);
         if (csv)
             return Csv("store-" + view.date + ".csv", StoreDayCsv(view, day));
         return Reply(200, kHtml, HtmlPage(frame, StoreDayHtml(view, day, locale)));
@@ -392,7 +398,7 @@ PageReply PortalSite::storePage(const PageRequest& request, const PortalUser& us
     if (read.ok)
         read = ReadStorePeriod(database, view.store, view.period, days);
     if (!read.ok)
-        return Message(kUnavailable, locale, "Store", read.reason);
+        return Unavailable(locale, "Store", read.reason);
     if (csv)
         return Csv("store-" + view.period.from + "-" + view.period.to + ".csv",
                    StorePeriodCsv(view, days));

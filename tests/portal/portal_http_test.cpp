@@ -348,5 +348,38 @@ TEST_F(PortalHttpTest, ANewPasswordEndsTheAccountsSessions) {
     EXPECT_EQ(Header(after, "Location"), "/login");
 }
 
+// With the database out of reach the log-in page still comes, and a log-in is answered 503 with
+// a page that names neither the database's address nor its role: those go to the server's log.
+TEST(PortalWithoutDatabase, SaysSoWithoutNamingTheDatabase) {
+    test::ScopedWorkDir dir;
+    const int port = test::FreeLocalPort();
+    test::WriteTextFile(dir.path() + "/central.conf",
+                        "database = postgresql://secret_role@127.0.0.1:1/counts\nport = " +
+                            std::to_string(port) + "\n");
+    test::ChildProcess central(VALDEX_CENTRAL_PATH,
+                               {"--config", dir.path() + "/central.conf", "serve"}, dir.path(),
+                               dir.path() + "/out.txt", dir.path() + "/err.txt");
+    ASSERT_TRUE(test::WaitUntil([port] { return HttpClient(port).connected(); }, 20000));
+    const auto ask = [port](const std::string& bytes) {
+        HttpClient client(port);
+        client.send(bytes);
+        return client.response(10s);
+    };
+    const std::string page = ask("GET /login HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_EQ(StatusOf(page), 200);
+    const std::string token = CookieSet(page, "valdex_login").value_or("");
+    const std::string body = "csrf=" + token + "&name=anna&password=" + kPassword;
+    const std::string refused =
+        ask("POST /login HTTP/1.1\r\nHost: x\r\nCookie: valdex_login=" + token +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(StatusOf(refused), 503) << refused;
+    EXPECT_FALSE(Contains(refused, "secret_role")) << refused;
+    EXPECT_FALSE(Contains(refused, "127.0.0.1:1")) << refused;
+    ::kill(central.pid(), SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(central.waitForExit(10000, status));
+    EXPECT_TRUE(Contains(test::ReadTextFile(dir.path() + "/err.txt"), "portal: central archive"));
+}
+
 } // namespace
 } // namespace valdex
