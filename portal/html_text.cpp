@@ -2,6 +2,8 @@
 
 #include "central/utf8_text.h"
 
+#include <QByteArray>
+
 namespace valdex {
 namespace {
 
@@ -16,11 +18,6 @@ constexpr NavigationLink kNavigation[] = {
     {PortalPage::Compare, "/compare", "Compare"},
     {PortalPage::Health, "/health", "Health"},
 };
-
-bool Unreserved(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
 
 std::string Navigation(const PageFrame& frame) {
     std::string html = "<nav aria-label=\"Pages\"><ul>";
@@ -76,19 +73,9 @@ std::string HtmlText(std::string_view text) {
 }
 
 std::string QueryValue(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        if (Unreserved(c)) {
-            encoded += c;
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0xF];
-    }
-    return encoded;
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()))
+        .toPercentEncoding()
+        .toStdString();
 }
 
 std::string HtmlPage(const PageFrame& frame, const std::string& content) {

@@ -162,13 +162,13 @@ PageReply PortalSite::handle(const PageRequest& request) {
         return Reply(200, "text/css; charset=utf-8", PortalStyleSheet());
     if (request.path == "/login") {
         if (request.method == "POST")
-            return logIn(request);
+            return logIn(request, locale);
         return LoginPage(200, locale, {});
     }
     if (request.path == "/logout") {
         if (request.method != "POST")
             return Message(kMethodNotAllowed, locale, "Log out", "Log out with the button.");
-        return logOut(request);
+        return logOut(request, locale);
     }
     if (request.method != "GET")
         return Message(kMethodNotAllowed, locale, "Not allowed", "This page is only read.");
@@ -188,7 +188,7 @@ PageReply PortalSite::handle(const PageRequest& request) {
             reply = Redirect("/login");
             return ArchiveResult{};
         }
-        reply = page(request, user, *session, database);
+        reply = page(request, locale, user, *session, database);
         return ArchiveResult{};
     });
     if (!result.ok)
@@ -196,8 +196,7 @@ PageReply PortalSite::handle(const PageRequest& request) {
     return reply;
 }
 
-PageReply PortalSite::logIn(const PageRequest& request) {
-    const PortalLocale locale(request.acceptLanguage);
+PageReply PortalSite::logIn(const PageRequest& request, const PortalLocale& locale) {
     const FormFields form(request.body);
     const std::string token = form.value("csrf");
     if (token.empty() || token != CookieValue(request.cookies, kLoginCookie))
@@ -237,12 +236,12 @@ PageReply PortalSite::logIn(const PageRequest& request) {
     return reply;
 }
 
-PageReply PortalSite::logOut(const PageRequest& request) {
+PageReply PortalSite::logOut(const PageRequest& request, const PortalLocale& locale) {
     const std::string token = CookieValue(request.cookies, kSessionCookie);
     const std::optional<PortalSession> session = m_sessions.find(token, m_parts.now());
     const FormFields form(request.body);
     if (session && form.value("csrf") != session->csrfToken)
-        return Message(kForbidden, PortalLocale(request.acceptLanguage), "Log out",
+        return Message(kForbidden, locale, "Log out",
                        "The form was out of date. Please log out again.");
     m_sessions.close(token);
     PageReply reply = Redirect("/login");
@@ -250,9 +249,9 @@ PageReply PortalSite::logOut(const PageRequest& request) {
     return reply;
 }
 
-PageReply PortalSite::page(const PageRequest& request, const PortalUser& user,
-                           const PortalSession& session, CentralSession& database) {
-    const PortalLocale locale(request.acceptLanguage);
+PageReply PortalSite::page(const PageRequest& request, const PortalLocale& locale,
+                           const PortalUser& user, const PortalSession& session,
+                           CentralSession& database) {
     PageFrame frame{{}, locale.language(), user.name, session.csrfToken, PortalPage::None};
     const FormFields fields(request.query);
     if (!fields.allText())
@@ -291,11 +290,11 @@ PageReply PortalSite::page(const PageRequest& request, const PortalUser& user,
         return Reply(200, kHtml, HtmlPage(frame, LeagueHtml(view, rows, regions, groups, locale)));
     }
     if (request.path == "/store" || request.path == "/store.csv")
-        return storePage(request, user, frame, database);
+        return storePage(request, locale, user, frame, database);
     if (request.path == "/compare" || request.path == "/compare.csv")
-        return comparePage(request, user, frame, database);
+        return comparePage(request, locale, user, frame, database);
     if (request.path == "/health/store" || request.path == "/health/store.csv")
-        return storeHealthPage(request, user, frame, database);
+        return storeHealthPage(request, locale, user, frame, database);
     return Message(kNotFound, locale, "Not found", "There is no such page.");
 }
 
@@ -315,9 +314,9 @@ std::optional<PageReply> PortalSite::refusedStore(const std::string& store, cons
     return std::nullopt;
 }
 
-PageReply PortalSite::comparePage(const PageRequest& request, const PortalUser& user,
-                                  PageFrame frame, CentralSession& database) {
-    const PortalLocale locale(request.acceptLanguage);
+PageReply PortalSite::comparePage(const PageRequest& request, const PortalLocale& locale,
+                                  const PortalUser& user, PageFrame frame,
+                                  CentralSession& database) {
     CompareView view;
     std::string reason;
     if (!ReadCompareView(FormFields(request.query), UtcDate(m_parts.now()), view, reason))
@@ -344,9 +343,9 @@ PageReply PortalSite::comparePage(const PageRequest& request, const PortalUser& 
     return Reply(200, kHtml, HtmlPage(frame, CompareHtml(view, choosable, compared, locale)));
 }
 
-PageReply PortalSite::storeHealthPage(const PageRequest& request, const PortalUser& user,
-                                      PageFrame frame, CentralSession& database) {
-    const PortalLocale locale(request.acceptLanguage);
+PageReply PortalSite::storeHealthPage(const PageRequest& request, const PortalLocale& locale,
+                                      const PortalUser& user, PageFrame frame,
+                                      CentralSession& database) {
     const std::string store = FormFields(request.query).value("name");
     if (std::optional<PageReply> refused = refusedStore(store, user, locale, database))
         return *refused;
@@ -371,9 +370,8 @@ PageReply PortalSite::storeHealthPage(const PageRequest& request, const PortalUs
                                      "\" download>Download this table as CSV</a></p>"));
 }
 
-PageReply PortalSite::storePage(const PageRequest& request, const PortalUser& user, PageFrame frame,
-                                CentralSession& database) {
-    const PortalLocale locale(request.acceptLanguage);
+PageReply PortalSite::storePage(const PageRequest& request, const PortalLocale& locale,
+                                const PortalUser& user, PageFrame frame, CentralSession& database) {
     StoreView view;
     std::string reason;
     if (!ReadStoreView(FormFields(request.query), UtcDate(m_parts.now()), view, reason))

@@ -57,19 +57,19 @@ class PortalSite final {
     PageReply handle(const PageRequest& request);
 
   private:
-    PageReply logIn(const PageRequest& request);
-    PageReply logOut(const PageRequest& request);
-    PageReply page(const PageRequest& request, const PortalUser& user, const PortalSession& session,
-                   CentralSession& database);
+    PageReply logIn(const PageRequest& request, const PortalLocale& locale);
+    PageReply logOut(const PageRequest& request, const PortalLocale& locale);
+    PageReply page(const PageRequest& request, const PortalLocale& locale, const PortalUser& user,
+                   const PortalSession& session, CentralSession& database);
 
     std::optional<PageReply> refusedStore(const std::string& store, const PortalUser& user,
                                           const PortalLocale& locale, CentralSession& database);
-    PageReply comparePage(const PageRequest& request, const PortalUser& user, PageFrame frame,
-                          CentralSession& database);
-    PageReply storeHealthPage(const PageRequest& request, const PortalUser& user, PageFrame frame,
-                              CentralSession& database);
-    PageReply storePage(const PageRequest& request, const PortalUser& user, PageFrame frame,
-                        CentralSession& database);
+    PageReply comparePage(const PageRequest& request, const PortalLocale& locale,
+                          const PortalUser& user, PageFrame frame, CentralSession& database);
+    PageReply storeHealthPage(const PageRequest& request, const PortalLocale& locale,
+                              const PortalUser& user, PageFrame frame, CentralSession& database);
+    PageReply storePage(const PageRequest& request, const PortalLocale& locale,
+                        const PortalUser& user, PageFrame frame, CentralSession& database);
 
     PortalParts m_parts;
     PortalSessions m_sessions;
