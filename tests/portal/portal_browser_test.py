@@ -24,6 +24,7 @@ from selenium.webdriver.chrome.options import Options
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 PASSWORD = "door-portal-2026"
 WEEKDAY_COLOURS = ["#4263eb", "#1c7ed6", "#0ca678", "#74b816", "#f59f00", "#e8590c", "#c2255c"]
@@ -75,6 +76,9 @@ def log_in(driver, base, name, password=PASSWORD):
     driver.find_element(By.NAME, "name").send_keys(name)
     driver.find_element(By.NAME, "password").send_keys(password)
     driver.find_element(By.CSS_SELECTOR, "form.login button").click()
+    # The click may return before the answer to the form has come in; a page asked for before
+    # then would go without the session cookie.
+    WebDriverWait(driver, 20).until(lambda d: not d.current_url.endswith("/login"))
 
 
 def number(text):
